@@ -315,6 +315,8 @@ public:
     std::optional<std::string> liveProfileTrackID() const override;
     bool liveCropMatchesSelection() const override;
     std::int64_t measuredTargetCount() const override;
+    // Whether the engine still renews what it reports of the live sky.
+    bool liveFiguresRenewed() const;
     std::optional<double> displayFpsProc() const override;
     std::optional<double> lastFrameAge() const override;
     std::optional<double> frozenPictureAge() const override;
@@ -529,6 +531,7 @@ public:
     void updateSource(const std::string& id, const CameraWizardDraft& draft, bool connectionChanged,
                       ResultHandler onResult) override;
     void patchSource(const std::string& id, boost::json::object fields) override;
+    void heldSourceChange(const std::string& id) override;
     void deleteSource(const std::string& id) override;
     void discoverCameras() override;
 

@@ -5,8 +5,8 @@
 #include "app-model/AppModel.h"
 #include "app-model/BlockingChain.h"
 #include "platform/Async.h"
+#include "records/Equality.h"
 #include "records/Formatters.h"
-#include "records/Record.h"
 #include "records/Source.h"
 
 #include <QPointer>

@@ -5,7 +5,7 @@
 #include "connection/APIError.h"
 #include "connection/ProcessorEndpoint.h"
 #include "platform/Async.h"
-#include "records/Record.h"
+#include "records/Equality.h"
 
 #include <chrono>
 

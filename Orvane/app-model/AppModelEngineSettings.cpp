@@ -2,7 +2,7 @@
 // test, and the storage report.
 
 #include "app-model/AppModel.h"
-#include "records/Record.h"
+#include "records/Equality.h"
 
 #include <boost/json/object.hpp>
 

@@ -1,6 +1,6 @@
 #include "app-model/AppModel.h"
+#include "records/Equality.h"
 #include "records/OverlayPayload.h"
-#include "records/Record.h"
 
 #include <algorithm>
 #include <chrono>
@@ -177,7 +177,18 @@ bool AppModel::liveCropMatchesSelection() const {
     return !engineGeneration || held->captureGeneration == engineGeneration;
 }
 
+bool AppModel::liveFiguresRenewed() const {
+    // The link is down, the engine is silent or it refuses the token: what it last said is no
+    // longer its current figure.
+    return link.connection.get().isConnected() && !link.engineNotAnswering.get() &&
+           link.processorStatus.get() != ProcessorStatus::unauthorized();
+}
+
 std::int64_t AppModel::measuredTargetCount() const {
+    // The last picture stays on screen, but its tracks are not counted as the sky's now.
+    if (!liveFiguresRenewed()) {
+        return 0;
+    }
     const std::optional<connection::PreviewFrame>& frame = picture.latestFrame.get();
     if (!frame || frame->seq < 0 || !frame->overlay || !frame->overlay->tracks) {
         return 0;
@@ -193,11 +204,9 @@ std::optional<double> AppModel::displayFpsProc() const {
     if (!engine || !engine->capture) {
         return std::nullopt;
     }
-    // A figure the engine no longer renews is not shown as its current rate: the link is down, the
-    // engine is silent or refuses the token, or its capture stopped.
-    if (!link.connection.get().isConnected() || link.engineNotAnswering.get() ||
-        link.processorStatus.get() == ProcessorStatus::unauthorized() ||
-        records::isStopped(engine->capture)) {
+    // A figure the engine no longer renews is not shown as its current rate, nor one of a capture
+    // that stopped.
+    if (!liveFiguresRenewed() || records::isStopped(engine->capture)) {
         return std::nullopt;
     }
     return engine->capture->fpsProc;

@@ -2,7 +2,7 @@
 
 #include "app-model/AppModel.h"
 #include "platform/Async.h"
-#include "records/Record.h"
+#include "records/Equality.h"
 #include "records/Source.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "app-model/AppModel.h"
 #include "notices/SavedClipAnnouncement.h"
 #include "platform/Async.h"
-#include "records/Record.h"
+#include "records/Equality.h"
 #include "records/Source.h"
 
 namespace orvane::app {

@@ -4,8 +4,8 @@
 #include "app-model/AppModel.h"
 #include "app-model/GuardedOperation.h"
 #include "connection/APIError.h"
+#include "records/Equality.h"
 #include "records/EventsPage.h"
-#include "records/Record.h"
 
 #include <algorithm>
 

@@ -4,8 +4,8 @@
 #include "app-model/AppModel.h"
 #include "connection/LinkedProcessorProfile.h"
 #include "platform/Async.h"
+#include "records/Equality.h"
 #include "records/EventsPage.h"
-#include "records/Record.h"
 #include "records/Source.h"
 
 #include <algorithm>

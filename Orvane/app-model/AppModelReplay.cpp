@@ -8,7 +8,7 @@
 #include "connection/PathSegment.h"
 #include "platform/Async.h"
 #include "platform/PrivateFolder.h"
-#include "records/Record.h"
+#include "records/Equality.h"
 
 #include <QPointer>
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "app-model/AppModel.h"
 #include "app-model/BlockingChain.h"
-#include "records/Record.h"
+#include "records/Equality.h"
 #include "records/SettingsPatch.h"
 
 namespace orvane::app {

@@ -6,7 +6,7 @@
 
 #include "app-model/AppModel.h"
 #include "local-engine/EngineShutdownAuthorization.h"
-#include "records/Record.h"
+#include "records/Equality.h"
 
 namespace orvane::app {
 

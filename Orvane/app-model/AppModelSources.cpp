@@ -7,7 +7,7 @@
 #include "connection/APIError.h"
 #include "connection/JSONBody.h"
 #include "platform/Async.h"
-#include "records/Record.h"
+#include "records/Equality.h"
 #include "records/Source.h"
 
 #include <algorithm>
@@ -148,6 +148,10 @@ void AppModel::patchSource(const std::string& id, boost::json::object fields) {
                 replaceFirst(station.sources, *updated);
             }
         });
+}
+
+void AppModel::heldSourceChange(const std::string& id) {
+    settleFailures("patchsrc-" + id);
 }
 
 void AppModel::deleteSource(const std::string& id) {

@@ -4,7 +4,7 @@
 #include "app-model/AppModel.h"
 #include "app-model/ClipCache.h"
 #include "platform/Async.h"
-#include "records/Record.h"
+#include "records/Equality.h"
 #include "records/Source.h"
 
 namespace orvane::app {

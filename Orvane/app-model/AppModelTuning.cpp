@@ -4,7 +4,7 @@
 #include "app-model/AppModel.h"
 #include "app-model/BlockingChain.h"
 #include "connection/APIError.h"
-#include "records/Record.h"
+#include "records/Equality.h"
 
 namespace orvane::app {
 

@@ -34,7 +34,7 @@ public:
     }
 };
 
-// Only the files that set it need T's equality (for a record, "records/Record.h").
+// Only the files that set it need T's equality (for a record, "records/Equality.h").
 template <class T>
 class HookedObserved : public platform::Observed<T> {
 public:

@@ -47,7 +47,8 @@ public:
     virtual std::optional<std::string> liveProfileTrackID() const = 0;
     // The held crop belongs to the current selection, endpoint generation, source and capture run.
     virtual bool liveCropMatchesSelection() const = 0;
-    // Targets measured in the newest frame.
+    // Targets measured in the newest frame, while the engine renews its frames (none once the
+    // link is down, the engine silent or its token refused).
     virtual std::int64_t measuredTargetCount() const = 0;
     // Frames per second the engine processes, while it captures.
     virtual std::optional<double> displayFpsProc() const = 0;

@@ -1,7 +1,8 @@
 #pragma once
 // A validated engine address: scheme, host and optional port, with its canonical origin text. Made
 // from what the operator typed by `parse`, which either gives an endpoint or exactly one `Problem`
-// whose Portuguese message says what to correct. Compares and hashes over its three fields.
+// whose Portuguese message says what to correct. Compares and hashes over its three fields (the hash
+// in connection/ProfileHashes.cpp).
 //
 // The host classification here (loopback, private network) is what every transport decision of the
 // application relies on. It is decided from the literal text alone; no name is ever resolved.

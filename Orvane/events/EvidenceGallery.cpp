@@ -2,9 +2,9 @@
 
 #include "events/EvidenceGalleryStill.h"
 #include "presentation/Theme.h"
+#include "records/Equality.h"
 #include "records/EventQueries.h"
 #include "records/Formatters.h"
-#include "records/Record.h"
 #include "widgets/PaintedText.h"
 #include "widgets/PanelModifier.h"
 #include "widgets/RoundedFill.h"

@@ -4,7 +4,7 @@
 #include "memory/MemoryWidgets.h"
 #include "presentation/Labels.h"
 #include "presentation/Theme.h"
-#include "records/Record.h"
+#include "records/Equality.h"
 #include "widgets/StatusDot.h"
 #include "widgets/Typography.h"
 

@@ -15,7 +15,7 @@
 #include "platform/ObservationTracker.h"
 #include "presentation/Theme.h"
 #include "presentation/UnicodeText.h"
-#include "records/Record.h"
+#include "records/Equality.h"
 #include "shell/FittedWindow.h"
 #include "widgets/PaintedText.h"
 #include "widgets/ProminentButton.h"
@@ -281,6 +281,10 @@ ZoneEditorView::ZoneEditorView(Parts model, std::string sceneID, QWidget* parent
 
     tracker_ = new platform::ObservationTracker([this] { refresh(); }, this);
     tracker_->refreshNow();
+}
+
+ZoneEditorView::~ZoneEditorView() {
+    answerQuit(true);
 }
 
 std::string ZoneEditorView::currentGeneration() const {
@@ -621,6 +625,31 @@ void ZoneEditorView::reject() {
     QDialog::reject();
 }
 
+bool ZoneEditorView::holdsUnsavedDraft() const {
+    return !points_.empty() && !busy();
+}
+
+void ZoneEditorView::settleBeforeQuit(std::function<void(bool closed)> done) {
+    if (askingToClose_ || !holdsUnsavedDraft()) {
+        // Its own question is up and decides; or nothing is left to lose.
+        if (done) {
+            done(!holdsUnsavedDraft());
+        }
+        return;
+    }
+    answerQuit(false);
+    quitWaiting_ = std::move(done);
+    raise();
+    activateWindow();
+    askBeforeClosing();
+}
+
+void ZoneEditorView::answerQuit(bool closed) {
+    if (std::function<void(bool)> waiting = std::exchange(quitWaiting_, {})) {
+        waiting(closed);
+    }
+}
+
 void ZoneEditorView::askBeforeClosing() {
     if (askingToClose_) {
         return;
@@ -647,6 +676,9 @@ void ZoneEditorView::askBeforeClosing() {
     } else if (answer == 1 && !busy()) {
         points_.clear();
         QDialog::reject();
+        answerQuit(true);
+    } else {
+        answerQuit(false);
     }
 }
 
@@ -659,17 +691,20 @@ QCoro::Task<void> ZoneEditorView::saveThenClose() {
                          "complete-a ou use “Limpar” para descartá-la."
                        : "Marque “Sei que nada aqui vai gerar evento” para salvar esta área.";
         tracker_->refreshNow();
+        answerQuit(false);
         co_return;
     }
     const platform::Guard open(this);
     if (!co_await platform::awaitGuarded(save(), open)) {
-        co_return;
+        co_return; // gone meanwhile: its end told a waiting quit
     }
     // Saved, the drawing is gone and the editor closes; a save that failed keeps it open with
     // the drawing and its message.
-    if (points_.empty() && !busy()) {
+    const bool closing = points_.empty() && !busy();
+    if (closing) {
         QDialog::reject();
     }
+    answerQuit(closing);
 }
 
 void ZoneEditorView::closeEvent(QCloseEvent* event) {

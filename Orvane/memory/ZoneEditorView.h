@@ -11,6 +11,7 @@
 
 #include "app-model/GuardedOperation.h"
 #include "records/Pattern.h"
+#include "shell/UnsavedDraft.h"
 
 #include <QDialog>
 #include <QImage>
@@ -51,7 +52,7 @@ namespace orvane::memory {
 
 class ZoneCanvas;
 
-class ZoneEditorView : public QDialog {
+class ZoneEditorView : public QDialog, public shell::UnsavedDraft {
     Q_OBJECT
 public:
     // The link, whose client reads and saves the zones, the live picture it draws them over, and the
@@ -64,6 +65,7 @@ public:
     };
 
     ZoneEditorView(Parts model, std::string sceneID, QWidget* parent = nullptr);
+    ~ZoneEditorView() override;
 
     const std::string& sceneID() const { return sceneID_; }
     const std::vector<QPointF>& points() const { return points_; }
@@ -90,6 +92,11 @@ public:
     QCoro::Task<void> forgetZone(records::Pattern zone);
 
     void reject() override;
+
+    // A drawing not yet saved (and no save of it on its way) is a draft a quit asks about, with the
+    // question "Fechar" asks.
+    bool holdsUnsavedDraft() const override;
+    void settleBeforeQuit(std::function<void(bool closed)> done) override;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -125,6 +132,8 @@ private:
     // stored, "Descartar" closes, "Continuar editando" stays.
     void askBeforeClosing();
     QCoro::Task<void> saveThenClose();
+    // Tells a quit that waits for this editor whether it closed; once.
+    void answerQuit(bool closed);
     void refresh();
     void render();
     void renderList();
@@ -145,6 +154,7 @@ private:
     std::string editingLabel_;
     std::optional<records::Pattern> confirmingForgetZone_;
     bool askingToClose_ = false;
+    std::function<void(bool closed)> quitWaiting_;
     // The drawing and body of a save that got no answer (it timed out or broke off), until the list
     // has been read again.
     struct UnconfirmedSave {

@@ -2,7 +2,7 @@
 
 #include "presentation/MarkPainter.h"
 #include "presentation/Theme.h"
-#include "records/Record.h"
+#include "records/Equality.h"
 #include "widgets/Typography.h"
 
 #include <QPainter>

@@ -191,7 +191,17 @@ Strip strip(const Inputs& in) {
                     "são refeitas e tudo volta sozinho quando ele responder."};
     }
     out.recording = {recordingLabel.color, recordingLabel.text, {}};
-    if (refused || silent) {
+    if (!linked) {
+        // Not reached: whatever the engine records, or knows of the scene, goes on unseen.
+        out.recording = {Theme::gray(), "Gravação: estado desconhecido.",
+                         "O motor não está conectado; o estado da gravação volta a aparecer quando ele "
+                         "se conectar."};
+        if (recording && recording->continuous) {
+            out.continuous = Item{Theme::gray(), "Histórico contínuo: estado desconhecido.",
+                                  "O motor não está conectado; não se sabe se o histórico contínuo "
+                                  "continua sendo gravado."};
+        }
+    } else if (refused || silent) {
         // What the recorder last said may no longer hold: it is not repeated as if it did.
         out.recording = {Theme::gray(), "Gravação: estado desconhecido.",
                          refused ? "O processador recusou o token; o estado da gravação volta a aparecer "
@@ -217,7 +227,18 @@ Strip strip(const Inputs& in) {
                      *recording->message, *recording->message};
         }
     }
-    out.memory = memoryItem(state);
+    if (linked && !refused && !silent) {
+        out.memory = memoryItem(state);
+    } else {
+        const char* why = !linked   ? "O motor não está conectado"
+                          : refused ? "O processador recusou o token"
+                                    : "O motor não responde";
+        out.memory = {Theme::gray(), "Aprendizado da cena: estado desconhecido.",
+                      std::string(why) + "; a cena e as regras aprendidas voltam a aparecer quando ele " +
+                          (!linked   ? "se conectar."
+                           : refused ? "aceitar o token do perfil."
+                                     : "responder.")};
+    }
     out.frameAge = frameAgeItem(in.lastFrameAge);
     if (state) {
         out.storage = storageItem(*state);

@@ -34,10 +34,10 @@
 // std::map<std::string, X> and std::optional<X> of these. A member named after a C++ keyword takes a
 // trailing underscore, which the key rule drops. No record writes a key, reader, writer,
 // operator== or hash of its own: the key of a field is `convertToSnakeCase` of its name
-// ("records/SnakeCase.h"), and equality and hashing come from "records/Record.h" (`a == b` by
-// ADL, `std::hash<Example>`, `hashValue(x)`), which the files that compare or hash records
-// include. A record without `using Wrapper = void;` must be comparable, so all its members must be
-// too.
+// ("records/SnakeCase.h"), and equality and hashing are declared in "records/Equality.h" (`a == b`
+// by ADL, `std::hash<Example>`), which the files that compare or hash records include, and defined
+// for each record in records/Comparisons.cpp, where a new comparable record is listed. A record
+// without `using Wrapper = void;` must be comparable, so all its members must be too.
 //
 // Reading and writing (include this header where it happens):
 //

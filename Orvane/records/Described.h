@@ -1,8 +1,8 @@
 #pragma once
 // What makes a struct a record: the concepts and the walk over its described members, which the
 // coder, the model's field-by-field comparison and the record tests read. Equality and hashing,
-// which only the files that compare or hash records need, are in "records/Record.h"; a record's
-// own header needs neither, only BOOST_DESCRIBE_STRUCT.
+// which only the files that compare or hash records need, are declared in "records/Equality.h"; a
+// record's own header needs neither, only BOOST_DESCRIBE_STRUCT.
 
 #include <boost/describe/class.hpp>
 #include <boost/describe/members.hpp>

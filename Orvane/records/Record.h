@@ -1,22 +1,17 @@
 #pragma once
-// The equality and hashing every record gets. Include it where records are compared or hashed
-// (`a == b`, a `std::unordered_set` of records, `std::equality_comparable`): a record's own header
-// does not, so that a change here rebuilds only those files. What makes a struct a record is in
-// "records/Described.h"; reading and writing live in "records/Coding.h". See there for how a record
-// is declared.
+// The rules of equality and hashing every record follows. Files that compare or hash records
+// include "records/Equality.h", which declares them; this header defines them, for the records
+// library (records/Comparisons.cpp defines each record's comparison and hash from it) and for the
+// tests of the rules themselves, whose records of their own are compared here.
 //
 // Equality: two records are equal when every field, in declaration order, is equal. Numbers
 // compare as IEEE doubles (+0 equals -0, a NaN equals nothing, itself included), absent equals
 // absent and never present, lists compare in order and maps by key set and value per key.
 // Hashing: every field in declaration order, an optional as a presence mark followed by its value,
-// so equal records hash equally. Both are templates over the described members, found by ADL
-// (`a == b`, `a != b`) and through `std::hash<Record>`. Where this header is not included, comparing
-// records does not compile.
-//
-// Answer and message wrappers (records that only carry a reply or a stream message) say
-// `using Wrapper = void;` inside the struct and get neither.
+// so equal records hash equally. `hashValue` hashes any field value by the same rules.
 
 #include "records/Described.h"
+#include "records/Equality.h"
 #include "records/JSONValue.h"
 
 #include <cstddef>
@@ -25,7 +20,6 @@
 
 namespace orvane::records {
 
-// Field-by-field equality of records.
 template <ComparableRecord T>
 bool operator==(const T& a, const T& b) {
     return allMembers<T>([&](auto d) { return a.*d.pointer == b.*d.pointer; });
@@ -47,7 +41,6 @@ inline std::size_t mixHash(std::size_t seed, std::size_t value) noexcept {
 template <class T>
 std::size_t hashValue(const T& value);
 
-// The hash of a record: all fields in declaration order.
 template <ComparableRecord T>
 std::size_t hashRecord(const T& record) {
     std::size_t seed = memberCount<T>;
@@ -92,10 +85,3 @@ struct RecordHash {
 };
 
 } // namespace orvane::records
-
-namespace std {
-template <orvane::records::ComparableRecord T>
-struct hash<T> {
-    std::size_t operator()(const T& record) const { return orvane::records::hashRecord(record); }
-};
-} // namespace std

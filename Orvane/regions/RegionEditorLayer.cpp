@@ -2,7 +2,7 @@
 
 #include "app-model/RegionEditingState.h"
 #include "platform/ObservationTracker.h"
-#include "records/Record.h"
+#include "records/Equality.h"
 #include "regions/RegionDraftCanvas.h"
 #include "regions/RegionEditorPanel.h"
 #include "regions/RegionInputView.h"

@@ -3,7 +3,7 @@
 #include "app-model/ReviewState.h"
 #include "presentation/Labels.h"
 #include "presentation/Theme.h"
-#include "records/Record.h"
+#include "records/Equality.h"
 #include "review/ReviewTexts.h"
 #include "review/ReviewWidgets.h"
 #include "widgets/Announcement.h"

@@ -10,7 +10,7 @@
 #include "platform/Async.h"
 #include "platform/ObservationTracker.h"
 #include "presentation/Theme.h"
-#include "records/Record.h"
+#include "records/Equality.h"
 #include "records/SettingsPatch.h"
 #include "settings/SettingsForm.h"
 #include "widgets/Typography.h"

@@ -4,7 +4,7 @@
 #include "app-model/SettingsState.h"
 #include "platform/ObservationTracker.h"
 #include "presentation/Theme.h"
-#include "records/Record.h"
+#include "records/Equality.h"
 #include "records/SettingsPatch.h"
 #include "settings/BuildStampRows.h"
 #include "settings/ServerFieldRules.h"

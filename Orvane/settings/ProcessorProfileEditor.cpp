@@ -6,6 +6,7 @@
 #include "connection/ProcessorStore.h"
 #include "platform/Async.h"
 #include "platform/Clock.h"
+#include "platform/OperatorPress.h"
 #include "presentation/Theme.h"
 #include "settings/ProcessorsTexts.h"
 #include "settings/ProcessorsWidgets.h"
@@ -140,7 +141,15 @@ ProcessorProfileEditor::ProcessorProfileEditor(Parts model, connection::Processo
     test_->setToolTip(
         QStringLiteral("Faz uma chamada autenticada a /api/v1/processor neste endereço e confere a "
                        "identidade do motor."));
-    connect(test_, &QPushButton::clicked, this, [this] { runTest(); });
+    connect(test_, &QPushButton::clicked, this, [this] {
+        // A test answered before the second click of a double click is not made again by it.
+        platform::IntentLedger& presses = platform::IntentLedger::of(this);
+        if (presses.repeats("test")) {
+            return;
+        }
+        presses.started("test");
+        runTest();
+    });
     testProgress_ = new widgets::ActivitySpinner();
     testProgress_->setObjectName("testProgress");
     testRow->addWidget(test_);

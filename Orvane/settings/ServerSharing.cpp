@@ -7,6 +7,7 @@
 #include "connection/ProcessorStore.h"
 #include "platform/Async.h"
 #include "platform/ObservationTracker.h"
+#include "platform/OperatorPress.h"
 #include "presentation/Theme.h"
 #include "settings/LinkedServerSheet.h"
 #include "settings/ProcessorsTexts.h"
@@ -94,7 +95,15 @@ ServerSharingSettings::ServerSharingSettings(Parts model, std::shared_ptr<TextCl
     addLinked_ = button(QStringLiteral("Adicionar servidor vinculado…"), "addLinked");
     connect(addLinked_, &QPushButton::clicked, this, [this] { openLinkedServerSheet(); });
     refreshLinks_ = button(QStringLiteral("Atualizar vínculos"), "refreshLinks");
-    connect(refreshLinks_, &QPushButton::clicked, this, [this] { reload(); });
+    connect(refreshLinks_, &QPushButton::clicked, this, [this] {
+        // The lists are read once per intent: the second click of a double click finds them read.
+        platform::IntentLedger& presses = platform::IntentLedger::of(this);
+        if (presses.repeats("refresh-links")) {
+            return;
+        }
+        presses.started("refresh-links");
+        reload();
+    });
     progress_ = new widgets::ActivitySpinner();
     progress_->setObjectName("sharingProgress");
     linkedButtons->addWidget(addLinked_);

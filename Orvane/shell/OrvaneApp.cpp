@@ -7,6 +7,7 @@
 #include "shell/MainWindow.h"
 #include "shell/MenuBarItem.h"
 #include "shell/QuitFlow.h"
+#include "shell/UnsavedDraft.h"
 #include "shell/WidgetModelDialogs.h"
 
 #include <QApplication>
@@ -77,6 +78,15 @@ OrvaneApp::OrvaneApp(app::AppModel& model, platform::Clock& clock, std::shared_p
                         openMainWindow();
                     }
                 },
+            .openDraft = []() -> UnsavedDraft* {
+                for (QWidget* window : QApplication::topLevelWidgets()) {
+                    auto* draft = dynamic_cast<UnsavedDraft*>(window);
+                    if (draft && window->isVisible() && draft->holdsUnsavedDraft()) {
+                        return draft;
+                    }
+                }
+                return nullptr;
+            },
         },
         this);
 
@@ -86,7 +96,7 @@ OrvaneApp::OrvaneApp(app::AppModel& model, platform::Clock& clock, std::shared_p
     // The end of the desktop session asks like any other quit; a quit that must wait holds the
     // session's end back.
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
-        if (!model_.hasUnresolvedRegionEditState() || quitFlow_->terminating()) {
+        if ((!model_.hasUnresolvedRegionEditState() && !quitFlow_->draftOpen()) || quitFlow_->terminating()) {
             return;
         }
         if (!manager.allowsInteraction()) {

@@ -2,7 +2,9 @@
 
 #include "app-model/ModelDialogs.h"
 #include "app-model/RegionEditingState.h"
+#include "shell/UnsavedDraft.h"
 
+#include <QMetaObject>
 #include <QPointer>
 
 namespace orvane::shell {
@@ -64,6 +66,29 @@ QuitFlow::Reply QuitFlow::requestQuit() {
     if (pending_ || asking_) {
         return Reply::later;
     }
+    if (UnsavedDraft* draft = hooks_.openDraft ? hooks_.openDraft() : nullptr) {
+        // The window asks its own question; its answer comes on a later turn, and a window that
+        // closed lets the quit go on to the next one and the region editor.
+        asking_ = true;
+        QPointer<QuitFlow> self(this);
+        draft->settleBeforeQuit([self](bool closed) {
+            QMetaObject::invokeMethod(
+                self.data(),
+                [self, closed] {
+                    if (!self) {
+                        return;
+                    }
+                    self->asking_ = false;
+                    if (closed) {
+                        self->requestQuit();
+                    } else if (self->hooks_.cancelled) {
+                        self->hooks_.cancelled();
+                    }
+                },
+                Qt::QueuedConnection);
+        });
+        return Reply::later;
+    }
     if (!edits_.unresolved()) {
         quitNow();
         return Reply::now;
@@ -118,6 +143,10 @@ QuitFlow::Reply QuitFlow::requestQuit() {
         }
     });
     return Reply::later;
+}
+
+bool QuitFlow::draftOpen() const {
+    return hooks_.openDraft && hooks_.openDraft() != nullptr;
 }
 
 void QuitFlow::runWatchdog(const std::shared_ptr<Pending>& pending) {

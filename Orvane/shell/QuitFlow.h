@@ -3,7 +3,9 @@
 // tray item is off, and the end of the desktop session all ask this flow. Quitting never stops the
 // engine.
 //
-// With no unresolved region edit the answer is given at once. Otherwise the operator chooses:
+// A window with a draft of its own (`UnsavedDraft`) asks its question first; kept, the quit ends
+// there; closed, the quit goes on. With no unresolved region edit the answer is then given at once.
+// Otherwise the operator chooses:
 // "Salvar e sair" (the quit waits for the save: success quits, failure stays), "Descartar e sair"
 // (drops the edits and quits) or "Cancelar". While the save runs a watchdog waits 15 s; then it
 // asks "O motor não respondeu." with "Sair" and "Continuar". The first answer of a quit decides it;
@@ -25,6 +27,8 @@ struct RegionEditingState;
 
 namespace orvane::shell {
 
+class UnsavedDraft;
+
 class QuitFlow : public QObject {
     Q_OBJECT
 
@@ -41,6 +45,8 @@ public:
         std::function<void()> activate;
         // Runs when a quit ends without quitting.
         std::function<void()> cancelled;
+        // The first open window holding a draft of its own, or none.
+        std::function<UnsavedDraft*()> openDraft;
     };
 
     // What the flow asks of the region editor.
@@ -70,6 +76,8 @@ public:
     bool waiting() const { return static_cast<bool>(pending_); }
     // The quit was answered with yes and the application is ending.
     bool terminating() const { return terminating_; }
+    // Some open window holds a draft of its own that a quit would ask about.
+    bool draftOpen() const;
 
 private:
     // One quit by saving: the first answer wins.

@@ -7,7 +7,7 @@
 #include "platform/Async.h"
 #include "platform/ObservationTracker.h"
 #include "presentation/Theme.h"
-#include "records/Record.h"
+#include "records/Equality.h"
 #include "regions/RegionRow.h"
 #include "station/SceneTab.h"
 #include "station/StationWidgets.h"

@@ -4,7 +4,7 @@
 #include "app-model/StationState.h"
 #include "platform/ObservationTracker.h"
 #include "presentation/Theme.h"
-#include "records/Record.h"
+#include "records/Equality.h"
 #include "records/Source.h"
 #include "station/StationTexts.h"
 #include "station/StationWidgets.h"

@@ -7,7 +7,7 @@
 #include "platform/Async.h"
 #include "platform/ObservationTracker.h"
 #include "presentation/Theme.h"
-#include "records/Record.h"
+#include "records/Equality.h"
 #include "station/SourceRow.h"
 #include "station/StationTexts.h"
 #include "station/StationWidgets.h"

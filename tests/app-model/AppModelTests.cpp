@@ -1,6 +1,6 @@
 #include "ModelFixture.h"
 #include "local-engine/AppIdentity.h"
-#include "records/Record.h"
+#include "records/Equality.h"
 #include "records/Source.h"
 
 #include <QUrlQuery>

@@ -1,7 +1,7 @@
 // The transport commands against the stand-in engine, and the reasons each one cannot act.
 #include "EngineLinkFixture.h"
+#include "records/Equality.h"
 #include "records/Formatters.h"
-#include "records/Record.h"
 #include "records/Source.h"
 
 #include <QJsonDocument>

@@ -10,8 +10,8 @@
 #include "notices/SavedClipAnnouncement.h"
 #include "platform/FreedesktopNotificationCenter.h"
 #include "platform/RecordingSpeechSynthesizer.h"
+#include "records/Equality.h"
 #include "records/EventsPage.h"
-#include "records/Record.h"
 #include "support/StandInEngine.h"
 #include "support/WaitUntil.h"
 

@@ -2,7 +2,7 @@
 // report against the stand-in engine.
 
 #include "OperationsFixture.h"
-#include "records/Record.h"
+#include "records/Equality.h"
 #include "support/ScriptedHttpServer.h"
 
 #include <algorithm>

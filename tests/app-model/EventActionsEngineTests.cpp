@@ -2,7 +2,7 @@
 // the operator is told, and what a refusal, a read-only processor or a newer connection changes.
 
 #include "OperationsFixture.h"
-#include "records/Record.h"
+#include "records/Equality.h"
 
 namespace orvane::app::testing {
 namespace {

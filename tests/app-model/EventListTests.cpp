@@ -3,7 +3,7 @@
 
 #include "ModelFixture.h"
 #include "app-model/EventList.h"
-#include "records/Record.h"
+#include "records/Equality.h"
 #include "records/StreamMessages.h"
 #include "support/PeakMemory.h"
 

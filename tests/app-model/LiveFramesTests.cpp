@@ -1,5 +1,5 @@
 #include "ModelFixture.h"
-#include "records/Record.h"
+#include "records/Equality.h"
 
 #include <random>
 
@@ -249,6 +249,7 @@ TEST_F(LiveFrames, AStillTrackDoesNotRedrawTheBox) {
 }
 
 TEST_F(LiveFrames, MeasuredTargets) {
+    m().link.connection.set(orvane::app::Connection::connected());
     EXPECT_EQ(m().measuredTargetCount(), 0);
     PreviewFrame bare = frameWith(1, {});
     bare.overlay.reset();
@@ -274,6 +275,30 @@ TEST_F(LiveFrames, MeasuredTargets) {
                                      track("g", "coasting", std::nullopt),
                                  }));
     EXPECT_EQ(m().measuredTargetCount(), 3);
+
+    // The last picture's tracks are not the sky's now once the engine stops renewing them.
+    using orvane::app::Connection;
+    using orvane::app::ProcessorStatus;
+    const struct {
+        const char* what;
+        Connection connection;
+        bool silent;
+        ProcessorStatus status;
+        std::int64_t counted;
+    } links[] = {
+        {"connected and answering", Connection::connected(), false, ProcessorStatus::identified(), 3},
+        {"killed: disconnected", Connection::disconnected("a conexão foi recusada"), false,
+         ProcessorStatus::identified(), 0},
+        {"reconnecting", Connection::connecting(), false, ProcessorStatus::identified(), 0},
+        {"silent", Connection::connected(), true, ProcessorStatus::identified(), 0},
+        {"token refused", Connection::connected(), false, ProcessorStatus::unauthorized(), 0},
+    };
+    for (const auto& c : links) {
+        m().link.connection.set(c.connection);
+        m().link.engineNotAnswering.set(c.silent);
+        m().link.processorStatus.set(c.status);
+        EXPECT_EQ(m().measuredTargetCount(), c.counted) << c.what;
+    }
 }
 
 TEST_F(LiveFrames, ProcessedRateAndFrameAge) {

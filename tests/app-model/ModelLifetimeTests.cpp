@@ -5,7 +5,7 @@
 // freed model is reported at once.)
 
 #include "app-model/LocalEngineFixture.h"
-#include "records/Record.h"
+#include "records/Equality.h"
 #include "support/MarkerRequest.h"
 
 #include <algorithm>

@@ -1,5 +1,5 @@
 #include "ModelFixture.h"
-#include "records/Record.h"
+#include "records/Equality.h"
 
 using namespace orvane::app;
 using namespace orvane::app::testing;

@@ -1,7 +1,7 @@
 #include "ModelFixture.h"
 #include "connection/AwaitTask.h"
 #include "presentation/Labels.h"
-#include "records/Record.h"
+#include "records/Equality.h"
 #include "records/Source.h"
 #include "support/ScriptedHttpServer.h"
 #include "support/WaitUntil.h"

@@ -1,5 +1,5 @@
 #include "ModelFixture.h"
-#include "records/Record.h"
+#include "records/Equality.h"
 #include "records/Source.h"
 
 using namespace orvane::app;

@@ -8,7 +8,7 @@
 #include "app-model/ModelDialogs.h"
 #include "platform/RecordingNotificationCenter.h"
 #include "platform/RecordingSpeechSynthesizer.h"
-#include "records/Record.h"
+#include "records/Equality.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -2,7 +2,7 @@
 // answer of an earlier connection does.
 
 #include "ModelFixture.h"
-#include "records/Record.h"
+#include "records/Equality.h"
 #include "support/SharedEngineTest.h"
 #include "support/WaitUntil.h"
 

@@ -4,7 +4,7 @@
 
 #include "AwaitTask.h"
 #include "OperationsFixture.h"
-#include "records/Record.h"
+#include "records/Equality.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

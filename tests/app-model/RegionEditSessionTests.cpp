@@ -3,7 +3,7 @@
 
 #include "app-model/RegionEditRegions.h"
 #include "app-model/RegionEditSession.h"
-#include "records/Record.h"
+#include "records/Equality.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include "OperationsFixture.h"
 #include "platform/OperatorPress.h"
-#include "records/Record.h"
+#include "records/Equality.h"
 #include "records/SettingsPatch.h"
 
 #include <QCoreApplication>

@@ -2,7 +2,7 @@
 // against the stand-in engine.
 #include "AwaitTask.h"
 #include "EngineLinkFixture.h"
-#include "records/Record.h"
+#include "records/Equality.h"
 #include "records/Source.h"
 
 #include <QJsonArray>

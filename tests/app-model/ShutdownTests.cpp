@@ -1,7 +1,7 @@
 // Stopping the local engine: the question, the checks around it and the one request it sends.
 
 #include "app-model/LocalEngineFixture.h"
-#include "records/Record.h"
+#include "records/Equality.h"
 
 using orvane::testing::RecordedRequest;
 using orvane::testing::ScriptedResponse;

@@ -3,7 +3,7 @@
 
 #include "app-model/LocalEngineFixture.h"
 #include "app-model/SleepPolicy.h"
-#include "records/Record.h"
+#include "records/Equality.h"
 
 using orvane::testing::RecordedRequest;
 using orvane::testing::ScriptedResponse;

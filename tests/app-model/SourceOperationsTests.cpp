@@ -3,7 +3,7 @@
 #include "AwaitTask.h"
 #include "EngineLinkFixture.h"
 #include "app-model/GuardedOperation.h"
-#include "records/Record.h"
+#include "records/Equality.h"
 #include "records/Source.h"
 
 #include <QFile>

@@ -1,7 +1,7 @@
 // The stand-in engine pushes each of the stream's messages; the model takes in each one.
 
 #include "EngineLinkFixture.h"
-#include "records/Record.h"
+#include "records/Equality.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

@@ -9,7 +9,7 @@
 #include "events/ObjectProfileCard.h"
 #include "events/ObjectProfileContent.h"
 #include "platform/Async.h"
-#include "records/Record.h"
+#include "records/Equality.h"
 #include "shell/ScreenRegistry.h"
 #include "shell/WindowPlace.h"
 #include "support/MarkerRequest.h"

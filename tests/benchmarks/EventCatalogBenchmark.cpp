@@ -19,7 +19,7 @@
 #include "events/EventThumbnail.h"
 #include "platform/Async.h"
 #include "presentation/Theme.h"
-#include "records/Record.h"
+#include "records/Equality.h"
 #include "records/StreamMessages.h"
 #include "support/PaintCounter.h"
 #include "support/PeakMemory.h"

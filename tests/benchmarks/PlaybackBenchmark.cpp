@@ -26,7 +26,7 @@
 #include "playback/MagnifierLens.h"
 #include "playback/PlaybackPicture.h"
 #include "player/ReviewPlayback.h"
-#include "records/Record.h"
+#include "records/Equality.h"
 #include "review/ReplayObjectProfileView.h"
 
 #include <QApplication>

@@ -1,5 +1,5 @@
 #include "connection/ProcessorPairingDraft.h"
-#include "records/Record.h"
+#include "records/Equality.h"
 
 #include <gtest/gtest.h>
 

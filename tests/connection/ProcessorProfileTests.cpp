@@ -1,7 +1,7 @@
 #include "connection/PlainCoding.h"
 #include "connection/ProcessorEndpoint.h"
 #include "connection/ProcessorProfile.h"
-#include "records/Record.h"
+#include "records/Equality.h"
 
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>

@@ -13,7 +13,7 @@
 #include "events/EventCatalogView.h"
 #include "events/EventParts.h"
 #include "player/ScriptedClipDecoder.h"
-#include "records/Record.h"
+#include "records/Equality.h"
 #include "records/Source.h"
 #include "support/ClosedPort.h"
 #include "support/ModelTester.h"

@@ -7,7 +7,7 @@
 #include "connection/MemoryTokenStore.h"
 #include "connection/ProcessorStore.h"
 #include "platform/Clock.h"
-#include "records/Record.h"
+#include "records/Equality.h"
 
 #include <gtest/gtest.h>
 #include <memory>

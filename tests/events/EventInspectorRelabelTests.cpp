@@ -5,7 +5,7 @@
 #include "events/EventInspectorEngineFixture.h"
 #include "events/EventParts.h"
 #include "events/RelabelSheet.h"
-#include "records/Record.h"
+#include "records/Equality.h"
 #include "widgets/PaintedText.h"
 
 #include <QCheckBox>

@@ -8,8 +8,8 @@
 #include "events/CatalogFilterProxy.h"
 #include "events/EventListModel.h"
 #include "events/EventParts.h"
+#include "records/Equality.h"
 #include "records/Event.h"
-#include "records/Record.h"
 #include "support/ModelTester.h"
 
 #include <QPersistentModelIndex>

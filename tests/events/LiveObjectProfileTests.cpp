@@ -9,7 +9,7 @@
 #include "events/LiveObjectProfile.h"
 #include "platform/Clock.h"
 #include "presentation/Theme.h"
-#include "records/Record.h"
+#include "records/Equality.h"
 #include "support/WaitUntil.h"
 #include "widgets/PaintedText.h"
 

@@ -4,7 +4,7 @@
 // request log, scripted answers to the model's questions, screenshots).
 
 #include "app-model/ModelDialogs.h"
-#include "records/Record.h"
+#include "records/Equality.h"
 #include "records/Source.h"
 #include "support/EngineModelFixture.h"
 

@@ -560,6 +560,68 @@ TEST_F(ZoneEditor, ClosingWithADrawingAsksFirst) {
     EXPECT_EQ(received("POST", logged).size(), 2u);
 }
 
+// Quitting asks about the drawing with the same question and tells the quit, once, whether the
+// editor closed: kept, not storable as drawn, saved, dropped, or the editor gone while it saves.
+TEST_F(ZoneEditor, AQuitAsksAboutTheDrawingAndHearsOnceWhetherTheEditorClosed) {
+    const QString logged = QStringLiteral("/scenes/scn_norte_2/zones");
+    std::vector<bool> heard;
+    const auto quit = [&](memory::ZoneEditorView& editor) {
+        editor.settleBeforeQuit([&](bool closed) { heard.push_back(closed); });
+    };
+    auto editor = openEditor();
+    EXPECT_FALSE(editor->holdsUnsavedDraft()) << "nothing drawn";
+    editor->setLevel("silenciar");
+    clickAt(*editor, {100, 100});
+    clickAt(*editor, {200, 100});
+    ASSERT_TRUE(editor->holdsUnsavedDraft());
+
+    questions->answers = {2};
+    quit(*editor);
+    ASSERT_EQ(questions->asked.size(), 1u);
+    EXPECT_EQ(questions->asked[0].message, "Descartar as alterações nas anotações?");
+    EXPECT_EQ(heard, std::vector<bool>{false});
+    questions->answers = {0};
+    quit(*editor);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(heard, (std::vector<bool>{false, false})) << "two points cannot be stored";
+    EXPECT_TRUE(editor->isVisible());
+
+    clickAt(*editor, {150, 200});
+    questions->answers = {0};
+    quit(*editor);
+    ASSERT_TRUE(waitUntil([&] { return heard.size() == 3; }));
+    EXPECT_TRUE(heard[2]);
+    EXPECT_FALSE(editor->isVisible());
+    EXPECT_EQ(received("POST", logged).size(), 1u);
+
+    editor = openEditor();
+    clickAt(*editor, {100, 100});
+    questions->answers = {1};
+    quit(*editor);
+    EXPECT_EQ(heard.size(), 4u);
+    EXPECT_TRUE(heard[3]);
+    EXPECT_FALSE(editor->isVisible());
+
+    // Gone while its save waits for the engine: the quit hears that it closed, once.
+    editor = openEditor();
+    editor->setLevel("silenciar");
+    for (const QPoint p : {QPoint(100, 100), QPoint(200, 100), QPoint(150, 200)}) {
+        clickAt(*editor, p);
+    }
+    engine_->request("POST", "/_test/delay",
+                     R"({"path":"/api/v1/scenes/scn_norte_2/zones","method":"POST","seconds":0.4})");
+    questions->answers = {0};
+    quit(*editor);
+    ASSERT_TRUE(editor->busy());
+    EXPECT_FALSE(editor->holdsUnsavedDraft()) << "its save is on its way";
+    editor.reset();
+    EXPECT_EQ(heard.size(), 5u);
+    EXPECT_TRUE(heard[4]);
+    ASSERT_TRUE(waitUntil([&] { return received("POST", logged).size() == 2; }));
+    ASSERT_TRUE(heldAnswerDelivered("POST", "/scenes/scn_norte_2/zones"));
+    EXPECT_EQ(heard.size(), 5u);
+}
+
 TEST_F(ZoneEditor, TheEditorLiesWhollyOnItsScreenAndScrollsWhatTheScreenCannotHold) {
     auto editor = openEditor();
     ASSERT_TRUE(settle());

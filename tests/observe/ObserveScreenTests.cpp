@@ -26,8 +26,8 @@
 #include "platform/PictureScaler.h"
 #include "presentation/Labels.h"
 #include "presentation/Theme.h"
+#include "records/Equality.h"
 #include "records/Formatters.h"
-#include "records/Record.h"
 #include "support/EngineModelFixture.h"
 #include "support/QuickPresses.h"
 #include "widgets/FramePicture.h"
@@ -823,10 +823,9 @@ TEST_F(ObserveScreen, WithTheEngineGoneTheLiveReadoutsSayWhatTheModelKnows) {
     model->link.ageTick.set(model->link.ageTick.peek() + 1);
     QCoreApplication::processEvents();
     EXPECT_EQ(text(view, "linkText"), QString::fromUtf8("Motor não conectado"));
-    EXPECT_EQ(text(view, "recordingText"),
-              QString::fromStdString(presentation::Labels::recordingState(std::nullopt).text));
+    EXPECT_EQ(text(view, "recordingText"), QString::fromUtf8("Gravação: estado desconhecido."));
     EXPECT_FALSE(view.findChild<QWidget*>("continuous")->isVisibleTo(&view));
-    EXPECT_EQ(text(view, "memoryText"), "Sem cena definida");
+    EXPECT_EQ(text(view, "memoryText"), QString::fromUtf8("Aprendizado da cena: estado desconhecido."));
     EXPECT_EQ(text(view, "frameAgeText"), QString::fromUtf8("Último quadro há 10 s"));
     EXPECT_EQ(text(view, "captureLabel"), QString::fromUtf8("Motor não conectado"));
     EXPECT_FALSE(view.findChild<QWidget*>("fpsReadout")->isVisibleTo(&view))

@@ -147,6 +147,61 @@ TEST(StatusStrip, ASilentEngineIsNeverShownRecordingOrReady) {
     EXPECT_EQ(back.recordingMessage, answering.recordingMessage);
 }
 
+// Not connected, connecting or not yet tried: the recorder and the scene are unknown, not idle or
+// missing, whatever state was last read.
+TEST(StatusStrip, AnEngineNotReachedIsNeverShownIdleOrWithoutAScene) {
+    S::Inputs in;
+    in.state = capturing();
+    in.state->recording = RecordingStatus{};
+    in.state->recording->state = "armed";
+    in.state->recording->continuous = ContinuousStatus{};
+    in.state->recording->continuous->state = "recording";
+    in.lastFrameAge = 7.0;
+    const struct {
+        Kind connection;
+        bool withState;
+    } cases[] = {{Kind::disconnected, false},
+                 {Kind::disconnected, true},
+                 {Kind::connecting, false},
+                 {Kind::unknown, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.connection));
+        S::Inputs unlinked = in;
+        unlinked.connection = c.connection;
+        if (!c.withState) {
+            unlinked.state.reset();
+        }
+        const S::Strip strip = S::strip(unlinked);
+        EXPECT_EQ(strip.recording.text, "Gravação: estado desconhecido.");
+        EXPECT_EQ(strip.recording.color, Theme::gray());
+        EXPECT_EQ(strip.memory.text, "Aprendizado da cena: estado desconhecido.");
+        EXPECT_EQ(strip.memory.color, Theme::gray());
+        if (c.withState) {
+            ASSERT_TRUE(strip.continuous);
+            EXPECT_EQ(strip.continuous->text, "Histórico contínuo: estado desconhecido.");
+        } else {
+            EXPECT_FALSE(strip.continuous);
+        }
+        EXPECT_EQ(strip.frameAge.text, "Último quadro há 7 s");
+    }
+    in.connection = Kind::connected;
+    EXPECT_EQ(S::strip(in).recording.text, Labels::recordingState(std::string("armed")).text);
+
+    // The scene's rules last read are not told as the present of an engine that refuses the token
+    // or is silent either.
+    in.state->memory = orvane::records::MemoryStatus{};
+    in.state->memory->sceneId = "s";
+    in.state->memory->activePatterns = 4;
+    EXPECT_EQ(S::strip(in).memory.text, "Aprendizado da cena ativo (4 regras)");
+    for (const bool refused : {true, false}) {
+        S::Inputs cut = in;
+        cut.tokenRefused = refused;
+        cut.engineNotAnswering = !refused;
+        EXPECT_EQ(S::strip(cut).memory.text, "Aprendizado da cena: estado desconhecido.") << refused;
+        EXPECT_EQ(S::strip(cut).memory.color, Theme::gray());
+    }
+}
+
 TEST(StatusStrip, MemoryAndFrameAgeItems) {
     EXPECT_EQ(S::memoryItem(std::nullopt).text, "Sem cena definida");
     EXPECT_EQ(S::memoryItem(std::nullopt).color, Theme::gray());
@@ -269,6 +324,7 @@ TEST(StatusStrip, WakeNoticeReconnectsAwakeAndLimitations) {
               "Captura interrompida por suspensão do computador (intervalo de —, em Desconhecido).");
 
     S::Inputs in;
+    in.connection = Kind::connected;
     in.state = capturing();
     in.state->capture->reconnects = 0;
     in.state->capture->limitations = std::vector<std::string>{"a_key", "other"};

@@ -6,7 +6,7 @@
 #include "app-model/ModelFixture.h"
 #include "connection/APIError.h"
 #include "player/ScriptedClipDecoder.h"
-#include "records/Record.h"
+#include "records/Equality.h"
 #include "support/FloodHttpServer.h"
 #include "support/MarkerRequest.h"
 #include "support/ScriptedHttpServer.h"

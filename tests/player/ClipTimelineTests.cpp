@@ -3,7 +3,7 @@
 
 #include "connection/JSONCoders.h"
 #include "player/ClipTimeline.h"
-#include "records/Record.h"
+#include "records/Equality.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 
 #include "RecordFixtures.h"
 #include "records/AnalysisJob.h"
-#include "records/Record.h"
+#include "records/Equality.h"
 
 #include <gtest/gtest.h>
 

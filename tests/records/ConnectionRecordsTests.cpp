@@ -2,9 +2,9 @@
 
 #include "RecordFixtures.h"
 #include "records/CameraDiscovery.h"
+#include "records/Equality.h"
 #include "records/LinkedProcessor.h"
 #include "records/ProcessorIdentity.h"
-#include "records/Record.h"
 #include "records/ServerShare.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "SameJSON.h"
 #include "records/Coding.h"
 #include "records/EngineState.h"
-#include "records/Record.h"
+#include "records/Equality.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
+#include "records/Equality.h"
 #include "records/EventQueries.h"
-#include "records/Record.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Reading and writing events, their parts and the events page.
 
 #include "RecordFixtures.h"
+#include "records/Equality.h"
 #include "records/EventsPage.h"
-#include "records/Record.h"
 
 #include <gtest/gtest.h>
 

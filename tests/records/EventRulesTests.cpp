@@ -2,9 +2,9 @@
 // public context and verdict revisions.
 
 #include "RecordFixtures.h"
+#include "records/Equality.h"
 #include "records/Event.h"
 #include "records/EventsPage.h"
-#include "records/Record.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // Reading rules and zones, reviewed examples and the scene context.
 
 #include "RecordFixtures.h"
+#include "records/Equality.h"
 #include "records/Pattern.h"
-#include "records/Record.h"
 #include "records/SceneContext.h"
 #include "records/SceneReviewItem.h"
 

@@ -2,8 +2,8 @@
 
 #include "RecordFixtures.h"
 #include "records/CalibrationReview.h"
+#include "records/Equality.h"
 #include "records/OverlayPayload.h"
-#include "records/Record.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // How the live overlay's tracks, outlines, raw candidates and stars are read.
 
 #include "RecordFixtures.h"
+#include "records/Equality.h"
 #include "records/OverlayPayload.h"
-#include "records/Record.h"
 #include "records/StreamMessages.h"
 
 #include <gtest/gtest.h>

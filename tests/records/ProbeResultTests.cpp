@@ -1,8 +1,8 @@
 #include "SameJSON.h"
 #include "records/CameraList.h"
 #include "records/Coding.h"
+#include "records/Equality.h"
 #include "records/ProbeResult.h"
-#include "records/Record.h"
 #include "records/Source.h"
 
 #include <boost/json/parse.hpp>

@@ -1,7 +1,7 @@
 #include "SameJSON.h"
 #include "records/Coding.h"
+#include "records/Equality.h"
 #include "records/Provider.h"
-#include "records/Record.h"
 
 #include <gtest/gtest.h>
 

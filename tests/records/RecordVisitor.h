@@ -3,7 +3,7 @@
 // calls `RecordVisitor::operator()` once per record described in Orvane/records/.
 
 #include "records/Coding.h"
-#include "records/Record.h"
+#include "records/Equality.h"
 
 #include <boost/pfr/core.hpp>
 #include <string>

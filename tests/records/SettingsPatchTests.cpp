@@ -1,6 +1,6 @@
 #include "SameJSON.h"
 #include "records/Coding.h"
-#include "records/Record.h"
+#include "records/Equality.h"
 #include "records/SettingsPatch.h"
 
 #include <gtest/gtest.h>

@@ -8,10 +8,10 @@
 #include "records/ContinuousPage.h"
 #include "records/EngineSettings.h"
 #include "records/EngineState.h"
+#include "records/Equality.h"
 #include "records/Health.h"
 #include "records/Provider.h"
 #include "records/RawObject.h"
-#include "records/Record.h"
 #include "records/Source.h"
 #include "support/SharedEngineTest.h"
 

@@ -1,7 +1,7 @@
 // The data records of the event stream, and how a message name is recognised.
 
 #include "RecordFixtures.h"
-#include "records/Record.h"
+#include "records/Equality.h"
 #include "records/StreamMessages.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Reading tracks and their observations.
 
 #include "RecordFixtures.h"
-#include "records/Record.h"
+#include "records/Equality.h"
 #include "records/Track.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 
 #include "player/ReviewPlayback.h"
 #include "presentation/Labels.h"
-#include "records/Record.h"
+#include "records/Equality.h"
 #include "review/AnalysisPanel.h"
 #include "review/ReviewEngineFixture.h"
 #include "review/ReviewInspector.h"

@@ -7,7 +7,7 @@
 #include "connection/ProcessorStore.h"
 #include "events/StillFocusView.h"
 #include "platform/Clock.h"
-#include "records/Record.h"
+#include "records/Equality.h"
 #include "records/Source.h"
 #include "review/AnalysisPanel.h"
 #include "review/ReplayObjectProfileView.h"

@@ -3,7 +3,7 @@
 
 #include "events/ObjectProfileCard.h"
 #include "platform/PrivateFolder.h"
-#include "records/Record.h"
+#include "records/Equality.h"
 #include "review/ReviewEngineFixture.h"
 #include "review/ReviewParts.h"
 #include "review/SavedObjectProfileView.h"

@@ -9,6 +9,7 @@
 #include "settings/ProcessorsTexts.h"
 #include "settings/ServerSharing.h"
 #include "settings/SettingsForm.h"
+#include "support/QuickPresses.h"
 #include "widgets/Chip.h"
 #include "widgets/PaintedText.h"
 
@@ -440,6 +441,38 @@ TEST_F(ProfileEditor, ANewServerIsTestedPairedAndSavedWithItsTokenAndTheConfirme
     EXPECT_EQ(storedToken(id), "T1");
     EXPECT_EQ(model->epochs.counter, counter) << "a profile not in use leaves the connection alone";
     EXPECT_NE(row(*view, id), nullptr);
+}
+
+TEST_F(ProfileEditor, ADoubleClickOnTestTestsOnce) {
+    linkWith();
+    auto view = tab();
+    ProcessorProfileEditor* editor = open(*view, std::nullopt);
+    ASSERT_NE(editor, nullptr);
+    type(*editor, "addressField", engine.origin());
+    type(*editor, "nameField", QStringLiteral("Servidor do sítio"));
+    editor->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(editor));
+    auto* test = find<QPushButton>(*editor, "testButton");
+    const QPoint at = test->mapTo(editor, test->rect().center());
+    const auto tests = [&] {
+        const std::vector<app::testing::LoggedRequest> sent = requests();
+        return std::count_if(sent.begin(), sent.end(), [](const auto& r) { return r.path == "/processor"; });
+    };
+    clearRequests();
+
+    orvane::testing::timedClick(editor, at, 25'000'000);
+    // The engine answers before the second click of the double click comes.
+    waitFor([&] { return !editor->pairing().testing(); }, "the test ends");
+    ASSERT_EQ(tests(), 1);
+    orvane::testing::timedClick(editor, at, 25'000'150);
+    spin();
+    EXPECT_FALSE(editor->pairing().testing());
+    EXPECT_EQ(tests(), 1) << "one intent, one test";
+    EXPECT_TRUE(resultText(*editor).startsWith(QStringLiteral("OK: "))) << "the result stays";
+
+    orvane::testing::timedClick(editor, at, 25'002'000);
+    waitFor([&] { return !editor->pairing().testing(); }, "the test ends");
+    EXPECT_EQ(tests(), 2);
 }
 
 TEST_F(ProfileEditor, AnotherEngineAtAPairedAddressIsAMismatchAndPairingAgainDeletesTheToken) {

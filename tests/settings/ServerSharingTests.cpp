@@ -228,6 +228,36 @@ TEST_F(ServerSharing, TheSecondClickOfADoubleClickAfterAQuickRefusalTestsNothing
     EXPECT_EQ(tests(), 2);
 }
 
+TEST_F(ServerSharing, ADoubleClickOnRefreshReadsTheListsOnce) {
+    linkLocal(true);
+    auto view = tab();
+    view->resize(640, 1400);
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    ServerSharingSettings& section = settledSection(*view);
+    auto* refresh = find<QPushButton>(section, "refreshLinks");
+    const QPoint at = refresh->mapTo(view.get(), refresh->rect().center());
+    const auto reads = [&] {
+        const std::vector<std::string> paths = rawPaths();
+        return std::count(paths.begin(), paths.end(), std::string("GET /shares"));
+    };
+    clearRequests();
+
+    orvane::testing::timedClick(view.get(), at, 23'000'000);
+    // The lists are in before the second click comes.
+    waitFor([&] { return !section.loading(); }, "the lists are read");
+    ASSERT_EQ(reads(), 1);
+    ASSERT_TRUE(refresh->isEnabled());
+    orvane::testing::timedClick(view.get(), at, 23'000'150);
+    spin();
+    EXPECT_FALSE(section.loading());
+    EXPECT_EQ(reads(), 1) << "one intent, one read";
+
+    orvane::testing::timedClick(view.get(), at, 23'002'000);
+    waitFor([&] { return !section.loading(); }, "read again");
+    EXPECT_EQ(reads(), 2);
+}
+
 TEST_F(ServerSharing, AnUnpairedProfileIsAskedToPairFirstAndNothingIsSent) {
     linkLocal(false, std::nullopt);
     auto view = tab();

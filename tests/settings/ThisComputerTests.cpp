@@ -13,7 +13,7 @@
 #include "local-engine/FakeIdleInhibitor.h"
 #include "platform/RecordingNotificationCenter.h"
 #include "platform/RecordingSpeechSynthesizer.h"
-#include "records/Record.h"
+#include "records/Equality.h"
 #include "settings/AlertSettingsView.h"
 #include "settings/GeneralSettings.h"
 #include "support/GatedTool.h"

@@ -2,9 +2,9 @@
 
 #include "ShellFixture.h"
 #include "ShellParts.h"
+#include "records/Equality.h"
 #include "records/Health.h"
 #include "records/ProcessorIdentity.h"
-#include "records/Record.h"
 #include "records/Source.h"
 #include "shell/AppCommands.h"
 

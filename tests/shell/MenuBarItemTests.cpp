@@ -4,10 +4,10 @@
 #include "ShellFixture.h"
 #include "ShellParts.h"
 #include "presentation/Labels.h"
+#include "records/Equality.h"
 #include "records/Formatters.h"
 #include "records/Health.h"
 #include "records/ProcessorIdentity.h"
-#include "records/Record.h"
 #include "shell/MenuBarItem.h"
 
 #include <QAction>

@@ -6,6 +6,7 @@
 #include "platform/Clock.h"
 #include "shell/QuitFlow.h"
 #include "shell/QuitSignals.h"
+#include "shell/UnsavedDraft.h"
 #include "support/WaitUntil.h"
 
 #include <QCoreApplication>
@@ -14,6 +15,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <utility>
 #include <vector>
 
 using namespace orvane;
@@ -83,6 +85,22 @@ struct FakeEditor {
     void saveFails() { onSaveFailed(); }
 };
 
+// A window with a drawing of its own; the test answers its question.
+struct FakeDraft final : shell::UnsavedDraft {
+    bool holds = false;
+    int asked = 0;
+    std::function<void(bool)> done;
+    bool holdsUnsavedDraft() const override { return holds; }
+    void settleBeforeQuit(std::function<void(bool)> answer) override {
+        ++asked;
+        done = std::move(answer);
+    }
+    void answer(bool closed) {
+        holds = holds && !closed;
+        std::exchange(done, {})(closed);
+    }
+};
+
 class QuitFlowTest : public ::testing::Test {
 protected:
     QuitFlowTest() { rebuild(); }
@@ -91,7 +109,10 @@ protected:
         flow = std::make_unique<QuitFlow>(editor.edits(), dialogs, clock,
                                           QuitFlow::Hooks{.terminate = [this] { ++terminated; },
                                                           .activate = [this] { ++activated; },
-                                                          .cancelled = [this] { ++cancelled; }});
+                                                          .cancelled = [this] { ++cancelled; },
+                                                          .openDraft = [this]() -> shell::UnsavedDraft* {
+                                                              return draft.holds ? &draft : nullptr;
+                                                          }});
     }
     void openUnsavedEdit() {
         editor.editing = true;
@@ -101,6 +122,7 @@ protected:
     platform::ManualClock clock;
     std::shared_ptr<ScriptedDialogs> dialogs = std::make_shared<ScriptedDialogs>();
     FakeEditor editor;
+    FakeDraft draft;
     std::unique_ptr<QuitFlow> flow;
     int terminated = 0;
     int activated = 0;
@@ -276,6 +298,41 @@ TEST_F(QuitFlowTest, AQuitAskedWhileTheQuestionIsUpIsNotAskedAgain) {
     dialogs->answers.push_back({1, {}});
     EXPECT_EQ(flow->requestQuit(), QuitFlow::Reply::now);
     EXPECT_EQ(dialogs->asked.size(), 2u);
+}
+
+// A window's own draft is asked about first, by that window; kept, the quit ends there; closed,
+// the quit goes on to the region editor's question or ends the application.
+TEST_F(QuitFlowTest, AWindowsOwnDraftIsAskedAboutFirst) {
+    draft.holds = true;
+    EXPECT_TRUE(flow->draftOpen());
+    EXPECT_EQ(flow->requestQuit(), QuitFlow::Reply::later);
+    EXPECT_EQ(draft.asked, 1);
+    EXPECT_EQ(flow->requestQuit(), QuitFlow::Reply::later) << "its question is up";
+    EXPECT_EQ(draft.asked, 1);
+    draft.answer(false);
+    ASSERT_TRUE(orvane::testing::waitUntil([&] { return cancelled == 1; }));
+    EXPECT_EQ(terminated, 0);
+    EXPECT_TRUE(dialogs->asked.empty());
+
+    // Closed: the region editor's unsaved edit is asked about next, then the quit ends.
+    openUnsavedEdit();
+    EXPECT_EQ(flow->requestQuit(), QuitFlow::Reply::later);
+    EXPECT_EQ(draft.asked, 2);
+    dialogs->answers.push_back({1, {}});
+    draft.answer(true);
+    ASSERT_TRUE(orvane::testing::waitUntil([&] { return terminated == 1; }));
+    ASSERT_EQ(dialogs->asked.size(), 1u);
+    EXPECT_EQ(dialogs->asked[0].message, "Sair com anotações não salvas?");
+    EXPECT_FALSE(flow->draftOpen());
+
+    // An answer that comes after the flow is gone changes nothing.
+    draft.holds = true;
+    rebuild();
+    EXPECT_EQ(flow->requestQuit(), QuitFlow::Reply::later);
+    flow.reset();
+    draft.answer(true);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(terminated, 1);
 }
 
 TEST_F(QuitFlowTest, SigtermAndSigintRunTheQuitFlow) {

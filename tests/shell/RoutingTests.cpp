@@ -2,8 +2,8 @@
 // review, when they are built anew, and the window's subtitle.
 
 #include "ShellFixture.h"
+#include "records/Equality.h"
 #include "records/ProcessorIdentity.h"
-#include "records/Record.h"
 #include "shell/AppHeaderBar.h"
 #include "shell/BlockingBannerOverlay.h"
 #include "shell/ContentRouter.h"
