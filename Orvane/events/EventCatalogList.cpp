@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <algorithm>
@@ -249,7 +250,21 @@ void EventCatalogList::keepAt(const QModelIndex& index, int top) {
     bar->setValue(bar->value() + visualRect(index).top() - top);
 }
 
+bool EventCatalogList::sawPressBefore() {
+    const std::optional<platform::OperatorPress::Press> press = platform::OperatorPress::current();
+    if (!press) {
+        // Presses are not watched: Qt's word that this is a double click is all there is.
+        return true;
+    }
+    if (press->serial != lastPressSeen_) {
+        pressSeenBefore_ = lastPressSeen_;
+        lastPressSeen_ = press->serial;
+    }
+    return pressSeenBefore_ != 0 && pressSeenBefore_ + 1 == lastPressSeen_;
+}
+
 bool EventCatalogList::followPress(const QMouseEvent& event) {
+    sawPressBefore();
     // Qt hands a widget the second press of a double click as the double click alone; should the
     // press come too, both are one press.
     if (event.timestamp() != 0 && event.timestamp() == followed_) {
@@ -343,13 +358,41 @@ void EventCatalogList::mouseDoubleClickEvent(QMouseEvent* event) {
         event->accept();
         return;
     }
+    if (!inSecondClick_ && !sawPressBefore()) {
+        // The first press of this double click did not reach the list (it landed on a sheet that
+        // closed over the list, say): the second one, on the row it uncovered, presses nothing.
+        event->accept();
+        return;
+    }
     OperatorInput input(byOperator_);
     deliver(event, [this](QMouseEvent* e) { QTableView::mouseDoubleClickEvent(e); });
 }
 
 void EventCatalogList::keyPressEvent(QKeyEvent* event) {
     OperatorInput input(byOperator_);
+    // One column: Home and End go to the first and the last row, as in a list (a table moves them
+    // along the row, where they go nowhere).
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (plain && (event->key() == Qt::Key_Home || event->key() == Qt::Key_End)) {
+        QKeyEvent toEdge(event->type(), event->key(), event->modifiers() | Qt::ControlModifier, event->text(),
+                         event->isAutoRepeat(), static_cast<ushort>(event->count()));
+        QTableView::keyPressEvent(&toEdge);
+        event->setAccepted(toEdge.isAccepted());
+        return;
+    }
     QTableView::keyPressEvent(event);
+}
+
+void EventCatalogList::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    // A table tells assistive technology that the focus went to its new current row even when the
+    // focus is elsewhere, and a screen reader then reads the row as where the operator is: the row
+    // the screen marks for the event shown (the screen opening, a choice made in the inspector) is
+    // told as the focus only while the table holds it.
+    if (hasFocus()) {
+        QTableView::currentChanged(current, previous);
+    } else {
+        QAbstractItemView::currentChanged(current, previous);
+    }
 }
 
 void EventCatalogList::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {

@@ -5,7 +5,8 @@
 //
 // Its row selection is a picture of the model's selection, set by the screen. The operator changes
 // it with the mouse and the keys: a click (or the arrow keys) on a row chooses it, a click on empty
-// space or a Ctrl+click on the chosen row clears the choice. Rows that leave or enter the list (a
+// space or a Ctrl+click on the chosen row clears the choice; Home and End go to the first and the
+// last row. Rows that leave or enter the list (a
 // filter, a removal, new pages) move Qt's own current row and selection, and that is never told as a
 // choice. A secondary click chooses nothing: it only asks for the row's menu.
 //
@@ -52,6 +53,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
     void rowsInserted(const QModelIndex& parent, int start, int end) override;
     void updateGeometries() override;
@@ -119,6 +121,11 @@ private:
     bool inSecondClick_ = false;
     // The timestamp of the last press followed.
     quint64 followed_ = 0;
+    // The application's numbers of the last two presses the list received (see OperatorPress).
+    quint64 lastPressSeen_ = 0;
+    quint64 pressSeenBefore_ = 0;
+    // Whether the press before the current one was received by the list too.
+    bool sawPressBefore();
 };
 
 } // namespace orvane::events

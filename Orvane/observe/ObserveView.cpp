@@ -249,6 +249,7 @@ void ObserveView::buildTopBar(QWidget* bar) {
     board_->add(trackBadge_);
     fpsReadout_ = readout(QStringLiteral("Quadros processados por segundo, medidos."), "fpsReadout", board_);
     frameReadout_ = readout(QStringLiteral("Número do quadro em visualização."), "frameReadout", board_);
+    frameReadout_->setNameChangesHeldBack(true);
     clockReadout_ =
         readout(QStringLiteral("Tempo de mídia do quadro em visualização."), "clockReadout", board_);
     for (QWidget* shown : {fpsReadout_, frameReadout_, clockReadout_}) {
@@ -572,8 +573,14 @@ void ObserveView::refreshTopBar() {
     }
     board_->setWanted(trackBadge_, board.measuredTracks.has_value());
     showReadout(board_, fpsReadout_, board.fps);
+    const QString clockBefore = clockReadout_->text();
     showReadout(board_, frameReadout_, board.frame);
     showReadout(board_, clockReadout_, board.mediaClock);
+    // The frame number is told to a screen reader as the video's clock turns (once a second), not
+    // at every frame (without a clock, a reader that asks reads it as it is).
+    if (clockReadout_->text() != clockBefore) {
+        frameReadout_->tellName();
+    }
 
     const ClientPrefs& prefs = model_.settings.prefs.get();
     trailsChip_->setChecked(prefs.showTrails);

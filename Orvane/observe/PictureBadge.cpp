@@ -36,6 +36,14 @@ void PictureBadge::setText(const QString& text) {
     text_->setText(text);
 }
 
+void PictureBadge::setNameChangesHeldBack(bool heldBack) {
+    text_->setNameChangesHeldBack(heldBack);
+}
+
+void PictureBadge::tellName() {
+    text_->tellName();
+}
+
 QString PictureBadge::text() const {
     return text_->text();
 }

@@ -25,6 +25,10 @@ public:
 
     void setText(const QString& text);
     QString text() const;
+    // As the text's own (widgets::PaintedText): a badge that changes at every frame is told to a
+    // screen reader at a slower pace.
+    void setNameChangesHeldBack(bool heldBack);
+    void tellName();
     void setColor(const QColor& color);
     QColor color() const;
     void setSymbol(const std::optional<widgets::SymbolName>& symbol);

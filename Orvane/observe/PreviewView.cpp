@@ -310,6 +310,8 @@ PreviewView::PreviewView(QWidget* parent)
     badgeRow1_ = badgeRow(this, {fastReplayChip_, frameBadge_, regionsBadge_, editingChip_});
     badgeRow2_ = badgeRow(this, {heldOnlyChip_, heldBadge_, candidateBadge_, contextBadge_});
     frameBadge_->setColor(Theme::textSecondary());
+    // It changes at every frame: a screen reader is told of it once a second of the video.
+    frameBadge_->setNameChangesHeldBack(true);
     regionsBadge_->setColor(Theme::textSecondary());
     heldOnlyChip_->setToolTip(
         QStringLiteral("Nenhuma luz foi medida neste quadro. As marcas tracejadas são posições "
@@ -606,6 +608,14 @@ void PreviewView::refreshBadges() {
         frameBadge_->setText(QStringLiteral("Quadro %1 • %2")
                                  .arg(frame->seq)
                                  .arg(text(records::Formatters::mediaTime(frame->mediaPts))));
+        // The whole second of the video shown, or every 25th frame without a media time.
+        const std::int64_t second = frame->mediaPts && std::isfinite(*frame->mediaPts)
+                                        ? static_cast<std::int64_t>(std::floor(*frame->mediaPts))
+                                        : frame->seq / 25;
+        if (second != frameBadgeSecond_) {
+            frameBadgeSecond_ = second;
+            frameBadge_->tellName();
+        }
     }
     const auto* regions =
         numbered && frame->overlay && frame->overlay->regions ? &*frame->overlay->regions : nullptr;

@@ -218,6 +218,8 @@ private:
     QWidget* badgeRow2_;
     widgets::Chip* fastReplayChip_;
     PictureBadge* frameBadge_;
+    // The second of the video whose frame the badge told a screen reader of last.
+    std::optional<std::int64_t> frameBadgeSecond_;
     PictureBadge* regionsBadge_;
     widgets::Chip* editingChip_;
     widgets::Chip* heldOnlyChip_;

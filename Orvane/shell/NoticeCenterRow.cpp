@@ -41,8 +41,10 @@ NoticeCenterRow::NoticeCenterRow(app::NoticesOperations& notices, const notices:
     text_ =
         new widgets::SelectableText(QString(), widgets::Typography::callout(), Theme::textPrimary(), this);
     text_->setObjectName("text");
-    // The text is a Tab stop of its own, read with its level, time and repeats, and selectable
-    // from the keyboard as with the mouse; the ring shows where the focus is.
+    // The text is a Tab stop of its own, read with its level, time and repeats (as an item of the
+    // center's list: those of a static text go unsaid), and selectable from the keyboard as with the
+    // mouse; the ring shows where the focus is.
+    text_->setAccessibleRole(QAccessible::ListItem);
     text_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     text_->setFocusPolicy(Qt::StrongFocus);
     text_->setStyleSheet(QStringLiteral("QLabel:focus { border: 1px solid %1; border-radius: 3px; }")

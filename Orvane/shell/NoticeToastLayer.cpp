@@ -6,6 +6,8 @@
 #include "shell/NoticeToast.h"
 #include "shell/ToastPlacement.h"
 #include "widgets/Announcement.h"
+#include "widgets/FocusHandoff.h"
+#include "widgets/ReadingOrder.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -331,6 +333,40 @@ void NoticeToastLayer::moveTo(Shown& shown, const QRect& target, bool appearing)
     motion->start();
 }
 
+void NoticeToastLayer::handFocusOn(NoticeToast* leaving, std::size_t index) {
+    QWidget* focus = QApplication::focusWidget();
+    if (focus == nullptr || (focus != leaving && !leaving->isAncestorOf(focus))) {
+        return;
+    }
+    // The same control of the toast now in its place (or of the one before it, the last gone).
+    if (!shown_.empty()) {
+        NoticeToast* heir = shown_[std::min(index, shown_.size() - 1)].toast;
+        auto* same = heir->findChild<QWidget*>(focus->objectName());
+        if (widgets::FocusHandoff::canTake(same)) {
+            same->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    // None: the control before the toasts in the window's reading order, or else the one after.
+    const QList<QWidget*> stops = widgets::ReadingOrder::of(window());
+    const qsizetype at = stops.indexOf(focus);
+    const auto takes = [&](QWidget* stop) {
+        return stop != focus && !isAncestorOf(stop) && widgets::FocusHandoff::canTake(stop);
+    };
+    for (qsizetype i = at - 1; at >= 0 && i >= 0; --i) {
+        if (takes(stops[i])) {
+            stops[i]->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    for (qsizetype i = at + 1; at >= 0 && i < stops.size(); ++i) {
+        if (takes(stops[i])) {
+            stops[i]->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+}
+
 void NoticeToastLayer::remove(std::size_t index) {
     Shown shown = std::move(shown_[index]);
     shown_.erase(shown_.begin() + static_cast<std::ptrdiff_t>(index));
@@ -345,6 +381,7 @@ void NoticeToastLayer::remove(std::size_t index) {
         ghost->picture = shown.toast->grab();
     }
     ghost->rect = QRectF(shown.toast->geometry());
+    handFocusOn(shown.toast, index);
     delete shown.toast;
     if (ghost->picture.isNull()) {
         return;

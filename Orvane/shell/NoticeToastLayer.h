@@ -117,6 +117,11 @@ private:
     void release();
     void moveTo(Shown& shown, const QRect& target, bool appearing);
     void remove(std::size_t index);
+    // A toast that goes while it holds the focus (the operator tabbed onto its button) hands it to
+    // the same button of the toast now in its place, or else to the control before the toasts in
+    // the window's reading order: left to Qt it went to the window's first stop, the header. Called
+    // with `leaving` out of the toasts shown and still alive.
+    void handFocusOn(NoticeToast* leaving, std::size_t index);
     void updateShape();
 
     const Parts model_;

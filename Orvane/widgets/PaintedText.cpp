@@ -57,7 +57,7 @@ void PaintedText::setText(const QString& text) {
                                               : std::unique_ptr<QTextLayout>();
     text_ = text;
     forgetText();
-    nameChanged(this);
+    textChanged();
     if (!compare || sizeHint() != hint || minimumSizeHint() != minimum) {
         updateGeometry();
     } else if (before && drawsWhole()) {
@@ -67,6 +67,21 @@ void PaintedText::setText(const QString& text) {
         }
     }
     update();
+}
+
+void PaintedText::textChanged() {
+    if (heldBack_) {
+        nameUntold_ = true;
+    } else {
+        nameChanged(this);
+    }
+}
+
+void PaintedText::tellName() {
+    if (nameUntold_) {
+        nameUntold_ = false;
+        nameChanged(this);
+    }
 }
 
 bool PaintedText::readDigitGlyphs() const {
@@ -168,7 +183,7 @@ bool PaintedText::swapDigits(const QString& text) {
     }
     painted_.reset();
     paintedWidth_ = -1;
-    nameChanged(this);
+    textChanged();
     if (!changed.isEmpty()) {
         update(changed & rect());
     }

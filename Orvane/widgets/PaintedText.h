@@ -63,6 +63,12 @@ public:
     // Number of lines drawn at `width`.
     int lineCount(int width) const;
 
+    // A readout that changes at every frame is told to assistive technology at a pace a listener
+    // can follow: while its changes are held back none is sent (a reader that asks reads the text
+    // as it is), and `tellName` sends the one held, when there is one.
+    void setNameChangesHeldBack(bool heldBack) { heldBack_ = heldBack; }
+    void tellName();
+
     // The role assistive technology announces the text with (static text unless set).
     void setAccessibleRole(QAccessible::Role role) { role_ = role; }
     QAccessible::Role accessibleRole() const override { return role_; }
@@ -103,6 +109,8 @@ private:
     QString fit(qreal width) const;
     qreal lineHeight() const;
     void changed();
+    // Tells assistive technology that the text changed, or keeps it for `tellName`.
+    void textChanged();
     // Forgets what was laid out of the text; with its look (font, style), also what depends on that.
     void forgetText();
     void forgetLayout();
@@ -115,6 +123,8 @@ private:
     int maxLines_ = 1;
     Qt::Alignment alignment_ = Qt::AlignLeft;
     QAccessible::Role role_ = QAccessible::StaticText;
+    bool heldBack_ = false;
+    bool nameUntold_ = false;
 
     // What the text's layout gave last, kept until the text, its look or the width changes: a view
     // whose neighbours repaint is painted again with the same text, and laying a text out (shaping

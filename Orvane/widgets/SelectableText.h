@@ -35,7 +35,10 @@ public:
     // Whether the shown text is cut.
     bool isCut() const { return cut_; }
 
-    QAccessible::Role accessibleRole() const override { return QAccessible::StaticText; }
+    // Read as a static text unless told otherwise (a screen reader never reads a static text's
+    // description: a text that has one to be heard is read as what it is in its place, a list item).
+    void setAccessibleRole(QAccessible::Role role) { role_ = role; }
+    QAccessible::Role accessibleRole() const override { return role_; }
     QString accessibleText() const override;
 
     QSize sizeHint() const override;
@@ -58,6 +61,7 @@ private:
     QString fullText_;
     int maxLines_ = 0;
     bool cut_ = false;
+    QAccessible::Role role_ = QAccessible::StaticText;
 };
 
 } // namespace orvane::widgets

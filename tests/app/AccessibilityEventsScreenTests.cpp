@@ -5,6 +5,7 @@
 
 #include "app-model/AppModel.h"
 #include "playback/PlaybackTransport.h"
+#include "records/Event.h"
 #include "review/ReviewView.h"
 #include "shell/MainWindow.h"
 #include "support/AccessibilityEvents.h"
@@ -12,9 +13,12 @@
 #include "support/WaitUntil.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QSlider>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <map>
 
 using namespace orvane;
 using namespace std::chrono_literals;
@@ -66,6 +70,42 @@ TEST_F(AccessibilityEventsScreen, ObserveAtRestSaysOnlyWhatChanged) {
     EXPECT_GT(events.events().size(), 0u) << "the live readouts changed meanwhile";
 }
 
+// The frame readouts change with every frame; a screen reader is told of them as the video's clock
+// turns, once a second (told at every frame, they flooded the reader and it lagged keys behind).
+TEST_F(AccessibilityEventsScreen, FrameReadoutsAreToldOnceASecondOfVideo) {
+    QWidget* frameReadout = nullptr;
+    QWidget* clockReadout = nullptr;
+    QWidget* badge = nullptr;
+    ASSERT_TRUE(orvane::testing::waitUntil(
+        [&] {
+            frameReadout = window->findChild<QWidget*>("frameReadout");
+            clockReadout = window->findChild<QWidget*>("clockReadout");
+            badge = window->findChild<QWidget*>("frameBadge");
+            return frameReadout != nullptr && clockReadout != nullptr && badge != nullptr &&
+                   frameReadout->isVisible() && badge->isVisible();
+        },
+        20s));
+    idle(1);
+    AccessibilityEvents events;
+    idle(4);
+    std::map<QString, int> told;
+    for (const auto& event : events.changes()) {
+        QObject* object = event.object.data();
+        if (event.type != QAccessible::NameChanged || object == nullptr) {
+            continue;
+        }
+        if (object == frameReadout || object == clockReadout) {
+            ++told[object->objectName()];
+        } else if (object->parent() == badge) {
+            ++told[QStringLiteral("frameBadge")];
+        }
+    }
+    const int seconds = told[QStringLiteral("clockReadout")];
+    EXPECT_GE(seconds, 1) << "the video's clock turned meanwhile";
+    EXPECT_LE(told[QStringLiteral("frameReadout")], seconds + 1);
+    EXPECT_LE(told[QStringLiteral("frameBadge")], seconds + 2);
+}
+
 TEST_F(AccessibilityEventsScreen, AReviewAtRestSaysOnlyWhatChanged) {
     model->openReview(model->catalog.events.peek().front().id);
     review::ReviewView* review = nullptr;
@@ -80,6 +120,50 @@ TEST_F(AccessibilityEventsScreen, AReviewAtRestSaysOnlyWhatChanged) {
     events.remember(window);
     idle(8);
     EXPECT_EQ(events.repeats().join("\n").toStdString(), "") << "events that said nothing new";
+}
+
+// The catalogue marks the row of the event shown as its current row when the screen opens and when
+// the selection changes elsewhere; a screen reader hears of a focus on a row only while the table
+// holds the focus (it read the row out while the operator was on a header tab).
+TEST_F(AccessibilityEventsScreen, TheCataloguesRowIsTheFocusOnlyWhileTheTableHasIt) {
+    std::vector<std::string> shown;
+    for (const records::Event& event : model->catalog.events.peek()) {
+        shown.push_back(event.id);
+    }
+    ASSERT_GE(shown.size(), 3u);
+    auto* tab = window->findChild<QAbstractButton*>("tab.memory");
+    ASSERT_NE(tab, nullptr);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    tab->setFocus(Qt::TabFocusReason);
+    AccessibilityEvents events;
+    const auto focusesIn = [&](QWidget* list) {
+        int count = 0;
+        for (const auto& event : events.events()) {
+            if (event.type == QAccessible::Focus && event.object == list) {
+                ++count;
+            }
+        }
+        return count;
+    };
+    model->select(app::Selection::event(shown[1]));
+    model->select(app::Section::events);
+    QAbstractItemView* list = nullptr;
+    ASSERT_TRUE(orvane::testing::waitUntil([&] {
+        list = window->findChild<QAbstractItemView*>("eventList");
+        return list != nullptr && list->isVisible() && list->currentIndex().isValid();
+    }));
+    model->select(app::Selection::event(shown[2]));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list->currentIndex().row(), 2) << "the row of the event shown";
+    EXPECT_EQ(QApplication::focusWidget(), tab);
+    EXPECT_EQ(focusesIn(list), 0) << "a row told as the focus while the focus was on the header";
+
+    list->setFocus(Qt::TabFocusReason);
+    events.clear();
+    QTest::keyClick(list, Qt::Key_Up);
+    EXPECT_EQ(list->currentIndex().row(), 1);
+    EXPECT_GE(focusesIn(list), 1) << "the row the arrows moved to";
 }
 
 // A screen reader reads the position slider's value as it changes: a position the operator chose,

@@ -297,6 +297,16 @@ TEST_F(EventCatalogScreen, OnlyTheOperatorsChoiceChangesTheSelection) {
     list->setFocus();
     QTest::keyClick(list, Qt::Key_Down);
     EXPECT_EQ(model->navigation.selection.peek(), app::Selection::event(id(2)));
+    // Home and End choose the first and the last row (in a table of one column they went nowhere).
+    const int last = view->proxy()->rowCount() - 1;
+    ASSERT_GT(last, 2);
+    QTest::keyClick(list, Qt::Key_End);
+    EXPECT_EQ(model->navigation.selection.peek(), app::Selection::event(id(last)));
+    QTest::keyClick(list, Qt::Key_Home);
+    EXPECT_EQ(model->navigation.selection.peek(), app::Selection::event(id(0)));
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Down);
+    ASSERT_EQ(model->navigation.selection.peek(), app::Selection::event(id(2)));
 
     // A Ctrl+click that clears the table's choice clears the model's, like a click on empty space.
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, centre(2));

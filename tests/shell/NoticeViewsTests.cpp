@@ -14,6 +14,7 @@
 #include "widgets/RepeatBadge.h"
 #include "widgets/SelectableText.h"
 
+#include <QAccessible>
 #include <QPushButton>
 #include <QTest>
 #include <chrono>
@@ -373,6 +374,31 @@ TEST_F(NoticeViews, RemovingARowKeepsTheFocusInTheCenter) {
     EXPECT_EQ(focusedRow(), "center");
 }
 
+// A toast that goes while the operator is on its button hands the focus on: to the same button of
+// the toast now in its place, and with none left to the control before the toasts in the window's
+// reading order (here the content under them); left to Qt it went to the window's first stop.
+TEST_F(NoticeViews, AToastThatGoesWithTheFocusHandsItOn) {
+    post("primeira");
+    post("segunda");
+    std::vector<NoticeToast*> toasts = settledLayer().toasts();
+    ASSERT_EQ(toasts.size(), 2u);
+    QWidget* window = layer().window();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    const auto closeOf = [](NoticeToast* toast) { return toast->findChild<QWidget*>("close"); };
+    closeOf(toasts[0])->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), closeOf(toasts[0]));
+
+    model->hideToast(toasts[0]->item().id);
+    toasts = settledLayer().toasts();
+    ASSERT_EQ(toasts.size(), 1u);
+    EXPECT_EQ(QApplication::focusWidget(), closeOf(toasts[0]));
+
+    model->hideToast(toasts[0]->item().id);
+    EXPECT_TRUE(settledLayer().toasts().empty());
+    EXPECT_EQ(QApplication::focusWidget(), content);
+}
+
 TEST_F(NoticeViews, EmptyCenterSaysSoAndOffersNothingToClear) {
     model->noticeBoard.showNoticeCenter = true;
     settle();
@@ -416,6 +442,16 @@ TEST_F(NoticeViews, CenterListsEveryNoticeNewestFirstAndItsControlsAct) {
     EXPECT_EQ(word->text(), "recorrente");
     EXPECT_EQ(word->toolTip(), "Repetiu o bastante para ser tratada como ruído de fundo: fica registrada "
                                "aqui e não interrompe mais a visualização.");
+    // Read aloud with its level, time and repeats, as an item whose description a screen reader
+    // speaks (it never speaks that of a static text).
+    QAccessibleInterface* read =
+        QAccessible::queryAccessibleInterface(routine->findChild<orvane::widgets::SelectableText*>("text"));
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->role(), QAccessible::ListItem);
+    EXPECT_EQ(read->text(QAccessible::Name).toStdString(), "Sinal fraco na câmera");
+    EXPECT_EQ(read->text(QAccessible::Description).toStdString(),
+              "Atenção, " + orvane::records::Formatters::clock(routine->item().lastAt) +
+                  ", 3 vezes, recorrente");
     EXPECT_TRUE(rows[0]->findChild<orvane::widgets::PaintedText*>("routine")->isHidden());
     EXPECT_TRUE(rows[0]->findChild<orvane::widgets::RepeatBadge*>("repeatBadge")->isHidden());
 
