@@ -531,6 +531,7 @@ public:
     void updateSource(const std::string& id, const CameraWizardDraft& draft, bool connectionChanged,
                       ResultHandler onResult) override;
     void patchSource(const std::string& id, boost::json::object fields) override;
+    void heldSourceChange(const std::string& id) override;
     void deleteSource(const std::string& id) override;
     void discoverCameras() override;
 

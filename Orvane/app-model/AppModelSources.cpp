@@ -150,6 +150,10 @@ void AppModel::patchSource(const std::string& id, boost::json::object fields) {
         });
 }
 
+void AppModel::heldSourceChange(const std::string& id) {
+    settleFailures("patchsrc-" + id);
+}
+
 void AppModel::deleteSource(const std::string& id) {
     run("delsrc-" + id, "Remover fonte", true,
         [this, id](std::shared_ptr<connection::APIClient> client) -> QCoro::Task<void> {

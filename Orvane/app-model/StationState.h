@@ -73,6 +73,9 @@ public:
                               ResultHandler onResult) = 0;
     // Sends fields of source `id` unchanged and puts the answer in place.
     virtual void patchSource(const std::string& id, boost::json::object fields) = 0;
+    // A change of source `id` found already held by the engine, and so not sent: the failures its
+    // earlier sends reported are mended (their toasts go and the bell no longer counts them).
+    virtual void heldSourceChange(const std::string& id) = 0;
     virtual void deleteSource(const std::string& id) = 0;
     // Asks the engine to search its network for cameras; the answer or the failure lands in `discovery`.
     virtual void discoverCameras() = 0;

@@ -250,7 +250,21 @@ void EventCatalogList::keepAt(const QModelIndex& index, int top) {
     bar->setValue(bar->value() + visualRect(index).top() - top);
 }
 
+bool EventCatalogList::sawPressBefore() {
+    const std::optional<platform::OperatorPress::Press> press = platform::OperatorPress::current();
+    if (!press) {
+        // Presses are not watched: Qt's word that this is a double click is all there is.
+        return true;
+    }
+    if (press->serial != lastPressSeen_) {
+        pressSeenBefore_ = lastPressSeen_;
+        lastPressSeen_ = press->serial;
+    }
+    return pressSeenBefore_ != 0 && pressSeenBefore_ + 1 == lastPressSeen_;
+}
+
 bool EventCatalogList::followPress(const QMouseEvent& event) {
+    sawPressBefore();
     // Qt hands a widget the second press of a double click as the double click alone; should the
     // press come too, both are one press.
     if (event.timestamp() != 0 && event.timestamp() == followed_) {
@@ -341,6 +355,12 @@ void EventCatalogList::mouseReleaseEvent(QMouseEvent* event) {
 
 void EventCatalogList::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton || !followPress(*event)) {
+        event->accept();
+        return;
+    }
+    if (!inSecondClick_ && !sawPressBefore()) {
+        // The first press of this double click did not reach the list (it landed on a sheet that
+        // closed over the list, say): the second one, on the row it uncovered, presses nothing.
         event->accept();
         return;
     }

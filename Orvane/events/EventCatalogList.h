@@ -121,6 +121,11 @@ private:
     bool inSecondClick_ = false;
     // The timestamp of the last press followed.
     quint64 followed_ = 0;
+    // The application's numbers of the last two presses the list received (see OperatorPress).
+    quint64 lastPressSeen_ = 0;
+    quint64 pressSeenBefore_ = 0;
+    // Whether the press before the current one was received by the list too.
+    bool sawPressBefore();
 };
 
 } // namespace orvane::events

@@ -258,7 +258,7 @@ void MemoryView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!event->spontaneous()) {
         // The load of this showing; it ends, unapplied, when the screen goes out of view.
-        platform::detach(model_.memoryOps.loadMemory(showingLoad_.renew()));
+        load();
     }
 }
 
@@ -307,6 +307,34 @@ void MemoryView::refresh() {
     refreshReviews();
     refreshContext();
     updating_ = false;
+    loadWhenEngineAnswers();
+}
+
+void MemoryView::load() {
+    // A load made while the engine does not answer reads nothing: it is made again once it does.
+    loadedWhileAway_ = !model_.linkOps.engineAnswers();
+    platform::detach(model_.memoryOps.loadMemory(showingLoad_.renew()));
+}
+
+void MemoryView::loadWhenEngineAnswers() {
+    // A showing whose load read nothing (the engine did not answer, or had not listed its sources
+    // yet and no scene was found) loads again once the engine answers: the screen does not keep
+    // saying there is nothing.
+    if (!isVisible() || !model_.linkOps.engineAnswers()) {
+        return;
+    }
+    std::vector<std::string> ids;
+    for (const records::Source& source : model_.station.sources.get()) {
+        ids.push_back(source.id);
+    }
+    const bool sceneless = !model_.navigation.memorySceneID.get() && !ids.empty() && sceneSearchedIn_ != ids;
+    if (!loadedWhileAway_ && !sceneless) {
+        return;
+    }
+    if (sceneless) {
+        sceneSearchedIn_ = std::move(ids);
+    }
+    load();
 }
 
 void MemoryView::refreshScenePicker() {
@@ -341,7 +369,13 @@ void MemoryView::refreshRules() {
         MemoryTexts::filteredPatterns(model_.memory.patterns.get(), model_.navigation.memorySearch.get());
     count_->setText(QString::fromStdString(MemoryTexts::countText(shown.size())));
     if (shown.empty()) {
-        if (model_.navigation.memorySceneID.get()) {
+        if (!model_.linkOps.engineAnswers()) {
+            // Not known to be empty or missing: not read.
+            rulesHint_->setTitle(model_.navigation.memorySceneID.get() ? QStringLiteral("Regras não lidas")
+                                                                       : QStringLiteral("Cenas não lidas"));
+            rulesHint_->setSubtitle(
+                QStringLiteral("As cenas e as regras são lidas quando o motor responder."));
+        } else if (model_.navigation.memorySceneID.get()) {
             rulesHint_->setTitle(QStringLiteral("Nada aprendido ainda"));
             rulesHint_->setSubtitle(
                 QStringLiteral("As regras aparecem aqui quando você revisa um evento marcando-o como "

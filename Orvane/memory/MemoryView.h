@@ -97,6 +97,9 @@ private:
     void refreshRules();
     void refreshReviews();
     void refreshContext();
+    // Loads what the screen shows, for this showing.
+    void load();
+    void loadWhenEngineAnswers();
 
     const Parts model_;
     bool updating_ = false;
@@ -121,6 +124,10 @@ private:
     QPointer<NewRuleSheet> sheet_;
     // The load tied to the current showing of the screen.
     app::TaskHandle showingLoad_;
+    // The sources the screen found no scene among, while the engine answered, when it loaded again.
+    std::optional<std::vector<std::string>> sceneSearchedIn_;
+    // The last load of this showing was made while the engine did not answer.
+    bool loadedWhileAway_ = false;
     platform::ObservationTracker* tracker_ = nullptr;
 };
 

@@ -400,8 +400,12 @@ void SceneTab::saveSite() {
     }
     std::optional<boost::json::object> body =
         texts::siteBody(lat_->text().toStdString(), lon_->text().toStdString(), elev_->text().toStdString());
-    // What the engine holds already is not sent again.
-    if (!body || texts::siteHeld(*body, currentScene(model_.navigation, model_.station, model_.stationOps))) {
+    if (!body) {
+        return;
+    }
+    // What the engine holds already is not sent again; a save of it that failed before is mended.
+    if (texts::siteHeld(*body, currentScene(model_.navigation, model_.station, model_.stationOps))) {
+        model_.stationOps.heldSourceChange(source->id);
         return;
     }
     model_.stationOps.patchSource(source->id, std::move(*body));

@@ -203,6 +203,20 @@ TEST_F(EventCatalogLiveRows, ADoubleClickOpensTheRowItsFirstClickWasOnWhateverAr
     ASSERT_EQ(later.size(), 1);
     EXPECT_EQ(events::EventListModel::event(later.front())->id, landed);
     EXPECT_NE(landed, next);
+
+    // The first click lands on a sheet over the list that closes at once (its button did its work),
+    // and the second on the row it uncovers: it neither opens that row nor chooses it.
+    QWidget sheet(nullptr, Qt::FramelessWindowHint);
+    sheet.setGeometry(QRect(view->mapToGlobal(inWindow) - QPoint(40, 20), QSize(80, 40)));
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    orvane::testing::timedClick(&sheet, sheet.mapFromGlobal(view->mapToGlobal(inWindow)), 7'040'000);
+    sheet.hide();
+    orvane::testing::timedClick(view.get(), inWindow, 7'040'150);
+    EXPECT_EQ(model->navigation.reviewEventID.peek(), std::nullopt) << "no review opened";
+    const QModelIndexList kept = view->list()->selectionModel()->selectedRows();
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(events::EventListModel::event(kept.front())->id, landed) << "the row chosen before stays";
 }
 
 TEST_F(EventCatalogLiveRows, ALiveEventThatLeavesTheHandleInPlaceDoesNotRepaintTheScrollBar) {

@@ -278,6 +278,57 @@ TEST_F(MemoryScreen, EngineWithoutScenesOffersOnlyNenhumaCena) {
     EXPECT_EQ(painted(view, "contextUnavailable"), "Contexto da cena indisponível.");
 }
 
+TEST_F(MemoryScreen, ScenesNotReadWhileTheEngineIsAwayAreReadOnceItAnswers) {
+    // Shown after a switch to a processor that does not answer yet: nothing was listed.
+    const std::vector<records::Source> sources = model->station.sources.peek();
+    ASSERT_FALSE(sources.empty());
+    model->station.sources.set({});
+    model->station.scenesBySource.set({});
+    setMemoryScene(std::nullopt);
+    model->link.connection.set(app::Connection::disconnected("a conexão foi recusada"));
+    memory::MemoryView view(memory::viewParts(model->view()));
+    view.show();
+    ASSERT_TRUE(settle());
+    auto* hint = child<widgets::EmptyHint>(view, "rulesHint");
+    EXPECT_EQ(hint->title(), "Cenas não lidas") << "not said missing while they were not read";
+    EXPECT_EQ(hint->subtitle(), QString("As cenas e as regras são lidas quando o motor responder."));
+
+    // The engine answers and its sources are listed: the screen reads their scenes by itself.
+    model->link.connection.set(app::Connection::connected());
+    setMemoryScene("scn_norte_2");
+    model->station.sources.set(sources);
+    ASSERT_TRUE(waitUntil([&] {
+        return model->navigation.memorySceneID.peek() == std::optional<std::string>("scn_norte_2") &&
+               !model->memory.patterns.peek().empty();
+    }));
+    ASSERT_TRUE(settle());
+    EXPECT_FALSE(hint->isVisibleTo(&view));
+}
+
+TEST_F(MemoryScreen, RulesNotReadWhileTheEngineIsAwayAreReadOnceItAnswers) {
+    model->navigation.memorySceneID.set(std::string("scn_norte_2"));
+    model->link.connection.set(app::Connection::disconnected("a conexão foi recusada"));
+    memory::MemoryView view(memory::viewParts(model->view()));
+    view.show();
+    ASSERT_TRUE(settle());
+    const auto reads = [&] { return received("GET", "/scenes/scn_norte_2/patterns").size(); };
+    ASSERT_TRUE(waitUntil([&] { return reads() == 1 && model->busyKeys.busy.peek().empty(); }))
+        << "the showing's load";
+    ASSERT_TRUE(settle());
+    // Nothing read for the scene, and the engine away: the rules are not said to be none.
+    model->memory.patterns.set({});
+    ASSERT_TRUE(settle());
+    auto* hint = child<widgets::EmptyHint>(view, "rulesHint");
+    EXPECT_EQ(hint->title(), "Regras não lidas");
+
+    // The engine answers: the screen reads the rules again by itself, once.
+    model->link.connection.set(app::Connection::connected());
+    ASSERT_TRUE(waitUntil([&] { return reads() == 2 && !model->memory.patterns.peek().empty(); }));
+    ASSERT_TRUE(settle());
+    EXPECT_FALSE(hint->isVisibleTo(&view));
+    EXPECT_EQ(reads(), 2u);
+}
+
 TEST_F(MemoryScreen, InspectorChangesReachTheEngineAsExactBodies) {
     loadMemory();
     model->navigation.selectedPatternID.set("pat_norte_antena");

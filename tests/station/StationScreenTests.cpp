@@ -609,6 +609,35 @@ TEST_F(StationScreen, TheInspectorWrapsALongAddressWithinItsColumn) {
 
 // ---- Scene tab ----------------------------------------------------------------------------------------
 
+TEST_F(StationScreen, ASiteSaveThatFindsTheEngineHoldingItMendsTheRefusalBefore) {
+    model->navigation.selectedSourceID.set(std::string("src_norte"));
+    station::SceneTab tab(sceneParts(model->view()), dialogs);
+    tab.resize(900, 700);
+    tab.show();
+    ASSERT_TRUE(waitUntil([&] { return tab.loadedFor() == std::optional<std::string>("scn_norte_2"); }));
+    auto* lat = find<QLineEdit>(tab, "siteLat");
+    const QString held = lat->text();
+    const auto unreadError = [&] {
+        return model->noticeBoard.notices.peek().unreadWorstLevel() == notices::NoticeLevel::error;
+    };
+    ASSERT_FALSE(unreadError());
+
+    // The engine refuses a latitude out of range: the bell counts the error.
+    clearLog();
+    lat->setText(QStringLiteral("95"));
+    tab.saveSite();
+    ASSERT_TRUE(waitUntil([&] { return unreadError() && model->busyKeys.busy.peek().empty(); }));
+    ASSERT_EQ(received("PATCH", "/api/v1/sources/src_norte").size(), 1u);
+
+    // Put back as the engine holds it, the site is not sent again, and what the error told of is
+    // mended: the bell no longer counts it.
+    lat->setText(held);
+    tab.saveSite();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(received("PATCH", "/api/v1/sources/src_norte").size(), 1u);
+    EXPECT_FALSE(unreadError());
+}
+
 TEST_F(StationScreen, SiteCalibrationAndNewSceneSendTheFormsAsTyped) {
     model->navigation.selectedSourceID.set(std::string("src_norte"));
     station::SceneTab tab(sceneParts(model->view()), dialogs);
