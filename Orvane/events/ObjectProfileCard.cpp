@@ -348,10 +348,11 @@ void ObjectProfileCard::refresh() {
     portrait_->cut.reset();
     if (picture && window) {
         const QImage& full = *inputs_.fullImage;
-        // The image may be smaller than the size it was described with; cut only what it holds.
-        const QRect inside = window->intersected(full.rect());
-        if (inside == *window) {
-            portrait_->cut = full.copy(*window);
+        // The image may be smaller than the size it was described with, or a part of the picture;
+        // cut only what it holds.
+        const QRect held = full.rect().translated(inputs_.imageOrigin);
+        if (held.contains(*window)) {
+            portrait_->cut = full.copy(window->translated(-inputs_.imageOrigin));
         }
     }
     portrait_->smooth = zoom_ == ObjectZoom::x2;

@@ -9,6 +9,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QPoint>
 #include <QPointF>
 #include <QSizeF>
 #include <QString>
@@ -36,6 +37,9 @@ struct ObjectProfileCardInputs {
     std::optional<QImage> fullImage;
     std::optional<QPointF> centerInImage;
     std::optional<QSizeF> imageSize;
+    // Where `fullImage` lies in the picture `imageSize` and `centerInImage` describe: a part of it
+    // around the centre, at least as large as the widest crop window; (0, 0): the whole picture.
+    QPoint imageOrigin;
     QString originNote;
     QString appearance;
     QString shape;

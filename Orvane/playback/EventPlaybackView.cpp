@@ -372,7 +372,7 @@ EventPlaybackView::Snapshot EventPlaybackView::read() const {
         s.stalledFor = p.transferStalledFor.get();
         s.displayReady = p.isDisplayReady.get();
         if (const std::optional<player::FrameStill>& still = p.frameImage.get()) {
-            s.still = still->detailed();
+            s.still = still->image;
             s.stillDetail = still->detail;
             s.stillDetailRect = still->detailRect;
             s.hasStill = true;

@@ -6,6 +6,8 @@
 // Clip time is the media time of the clip's video in seconds; a frame is on screen from its own
 // display time until the next frame's.
 
+#include "player/WholeFrame.h"
+
 #include <QImage>
 #include <QRect>
 #include <QSize>
@@ -32,8 +34,8 @@ struct ClipStreamInfo {
 };
 
 // The pictures a decoder makes of each frame: the picture at the size a view shows it, and the
-// whole frame at its own size only when asked for (the magnifier and the object's crop need it;
-// playing does not).
+// whole frame at its own size only when asked for (the object's crop is cut from it; playing does
+// not need it).
 struct FrameSizes {
     QSize shown;          // the oriented picture on screen, in device pixels; empty: its own size
     qreal pixelRatio = 1; // the device pixel ratio the shown picture is made for
@@ -46,8 +48,10 @@ struct FrameSizes {
 };
 
 struct DecodedFrame {
-    QImage image;     // oriented like the picture, at the shown size
-    QImage whole;     // oriented like the picture, at its own size; null unless asked for
+    QImage image; // oriented like the picture, at the shown size
+    // The whole frame, upright, at its own size (cut where a part of it is needed); none unless
+    // asked for.
+    std::shared_ptr<const WholeFrame> whole;
     QImage detail;    // the part of the frame asked for, at its size; null unless asked for
     QRect detailRect; // the part `detail` shows, in pixels of the upright frame (a little larger
                       // than asked for where the picture's planes need it)

@@ -302,7 +302,7 @@ DecodedFrame FfmpegClipDecoder::answerCurrent() {
     const double time = static_cast<double>(timestampOf(s.current)) * av_q2d(s.timeBase);
     // A new reference to the decoder's picture, not a copy of it.
     std::shared_ptr<AVFrame> kept(av_frame_clone(s.current), [](AVFrame* frame) { av_frame_free(&frame); });
-    DecodedFrame out = convert(kept.get(), time);
+    DecodedFrame out = convert(kept, time);
     out.source = std::move(kept);
     return out;
 }
@@ -311,16 +311,16 @@ std::optional<DecodedFrame> FfmpegClipDecoder::remake(const DecodedFrame& frame)
     if (!state_ || !frame.source) {
         return std::nullopt;
     }
-    DecodedFrame out = convert(frame.source.get(), frame.time);
+    DecodedFrame out = convert(frame.source, frame.time);
     out.source = frame.source;
     return out;
 }
 
-DecodedFrame FfmpegClipDecoder::convert(const void* decoded, double time) {
+DecodedFrame FfmpegClipDecoder::convert(const std::shared_ptr<const void>& decoded, double time) {
     const State& s = *state_;
     DecodedFrame out;
     out.time = time;
-    const auto* frame = static_cast<const AVFrame*>(decoded);
+    const auto* frame = static_cast<const AVFrame*>(decoded.get());
     if (frame == nullptr || frame->width <= 0 || frame->height <= 0 ||
         !withinBound(frame->width, frame->height)) {
         return out;
@@ -339,96 +339,59 @@ DecodedFrame FfmpegClipDecoder::convert(const void* decoded, double time) {
     const QSize shown = sizes_.shown.isEmpty() ? upright : sizes_.shown;
     const QSize coded = quarterTurn ? shown.transposed() : shown;
     const bool ownSize = coded == planes.size;
-    QImage image;
-    QImage whole;
-    if (sizes_.whole && !ownSize) {
-        // Converted once: the shown picture is made from the whole frame's pixels where it can be.
-        platform::PictureScaler::Pictures both = shown_.scaledAndWhole(planes, coded);
-        image = std::move(both.shown);
-        whole = std::move(both.whole);
-    } else {
-        image = shown_.scaled(planes, coded);
-    }
+    // The shown picture is the one conversion of the frame: the whole frame stays in the decoder's
+    // planes, and only the parts cut from it are turned into pixels.
+    QImage image = shown_.scaled(planes, coded);
+    // A turned clip's whole frame, turned upright in pixels, when it is asked for or the detail is
+    // cut from it.
+    QImage turned;
     const QRect wanted = sizes_.detail.intersected(QRect(QPoint(0, 0), upright));
-    if (!wanted.isEmpty() && !sizes_.detailSize.isEmpty()) {
-        if (s.rotation == 0) {
-            // Only the part asked for is converted, straight from the decoder's planes.
-            std::tie(out.detail, out.detailRect) = detailOf(planes, wanted);
-        } else if (whole.isNull()) {
-            // A turned clip: the part is cut from the whole frame turned upright.
-            const QImage turned =
-                whole_.scaled(planes, planes.size).transformed(QTransform().rotate(s.rotation));
-            if (!turned.isNull()) {
-                out.detail = turned.copy(wanted).scaled(sizes_.detailSize, Qt::IgnoreAspectRatio,
-                                                        Qt::SmoothTransformation);
-                out.detailRect = wanted;
-            }
-        }
+    const bool detail = !wanted.isEmpty() && !sizes_.detailSize.isEmpty();
+    if (s.rotation != 0 && !ownSize && (sizes_.whole || detail)) {
+        turned = whole_.scaled(planes, planes.size).transformed(QTransform().rotate(s.rotation));
+    }
+    if (detail && s.rotation == 0) {
+        // Only the part asked for is converted, straight from the decoder's planes.
+        std::tie(out.detail, out.detailRect) = detailOf(planes, wanted);
     }
     if (s.rotation != 0) {
-        const QTransform turn = QTransform().rotate(s.rotation);
-        image = image.transformed(turn);
-        whole = whole.isNull() ? whole : whole.transformed(turn);
+        image = image.transformed(QTransform().rotate(s.rotation));
+        if (ownSize) {
+            turned = image;
+        }
+        if (detail && !turned.isNull()) {
+            // A turned clip: the part is cut from the whole frame turned upright.
+            out.detail = turned.copy(wanted).scaled(sizes_.detailSize, Qt::IgnoreAspectRatio,
+                                                    Qt::SmoothTransformation);
+            out.detailRect = wanted;
+        }
     }
     image.setDevicePixelRatio(sizes_.shown.isEmpty() ? 1.0 : sizes_.pixelRatio);
-    if (sizes_.whole && ownSize) {
-        whole = image; // the shown picture is the whole frame
-    }
-    if (s.rotation != 0 && !whole.isNull() && out.detail.isNull() && !wanted.isEmpty() &&
-        !sizes_.detailSize.isEmpty()) {
-        out.detail =
-            whole.copy(wanted).scaled(sizes_.detailSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        out.detailRect = wanted;
+    if (sizes_.whole) {
+        if (ownSize) {
+            out.whole = std::make_shared<const WholeFrame>(image); // the shown picture is the whole frame
+        } else if (s.rotation != 0) {
+            out.whole = turned.isNull() ? nullptr : std::make_shared<const WholeFrame>(std::move(turned));
+        } else {
+            out.whole = std::make_shared<const WholeFrame>(planes, decoded);
+        }
     }
     out.image = std::move(image);
-    out.whole = std::move(whole);
     return out;
 }
 
 std::pair<QImage, QRect> FfmpegClipDecoder::detailOf(const platform::PicturePlanes& planes, QRect wanted) {
-    const AVPixFmtDescriptor* format = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(planes.format));
-    if (format == nullptr ||
-        (format->flags & (AV_PIX_FMT_FLAG_HWACCEL | AV_PIX_FMT_FLAG_BITSTREAM | AV_PIX_FMT_FLAG_PAL)) != 0) {
+    const std::optional<std::pair<platform::PicturePlanes, QRect>> cut = WholeFrame::partOf(planes, wanted);
+    if (!cut) {
         return {};
     }
-    // The part starts on a whole chroma sample and spans whole ones.
-    const int alignX = 1 << format->log2_chroma_w;
-    const int alignY = 1 << format->log2_chroma_h;
-    const int left = wanted.left() / alignX * alignX;
-    const int top = wanted.top() / alignY * alignY;
-    const int right = std::min(planes.size.width(), (wanted.right() + alignX) / alignX * alignX);
-    const int bottom = std::min(planes.size.height(), (wanted.bottom() + alignY) / alignY * alignY);
-    const QRect part(left, top, right - left, bottom - top);
-    if (part.isEmpty()) {
-        return {};
-    }
-    platform::PicturePlanes cut = planes;
-    cut.size = part.size();
-    for (int c = 0; c < format->nb_components; ++c) {
-        const AVComponentDescriptor& component = format->comp[c];
-        const bool chroma = (format->flags & AV_PIX_FMT_FLAG_RGB) == 0 && (c == 1 || c == 2);
-        const int x = chroma ? left >> format->log2_chroma_w : left;
-        const int y = chroma ? top >> format->log2_chroma_h : top;
-        if (planes.data[component.plane] == nullptr) {
-            return {};
-        }
-        // Each plane is moved once, by its first component.
-        bool first = true;
-        for (int earlier = 0; earlier < c; ++earlier) {
-            first = first && format->comp[earlier].plane != component.plane;
-        }
-        if (first) {
-            cut.data[component.plane] = planes.data[component.plane] +
-                                        static_cast<std::ptrdiff_t>(y) * planes.strides[component.plane] +
-                                        static_cast<std::ptrdiff_t>(x) * component.step;
-        }
-    }
+    const QRect& part = cut->second;
     // The size asked for, grown with the part.
     const double across = static_cast<double>(sizes_.detailSize.width()) / wanted.width();
     const double down = static_cast<double>(sizes_.detailSize.height()) / wanted.height();
     const QSize size(std::max(1, static_cast<int>(std::lround(part.width() * across))),
                      std::max(1, static_cast<int>(std::lround(part.height() * down))));
-    QImage image = detail_.scaled(cut, size);
+    QImage image = detail_.scaled(cut->first, size);
     if (image.isNull()) {
         return {};
     }

@@ -2,11 +2,13 @@
 // `ClipDecoder` on FFmpeg (libavformat, libavcodec) for a local clip file, also one still arriving
 // (read behind its transfer, waiting for the bytes not yet in). Each frame is turned
 // into the picture a view shows with `PictureScaler`, straight from the decoder's planes into the
-// shown size; the whole frame is converted too only while it is asked for, and of the part the
-// magnifier shows only that part.
+// shown size, its one conversion; the whole frame, while it is asked for, is the decoder's frame
+// kept as it is (`WholeFrame`, turned into pixels only where a part is cut), and of the part the
+// magnifier shows only that part is converted.
 
 #include "platform/PictureScaler.h"
 #include "player/ClipDecoder.h"
+#include "player/WholeFrame.h"
 
 #include <atomic>
 #include <cstdint>
@@ -41,7 +43,7 @@ private:
     bool decodeNext();
     // The frame last decoded, answered: its pictures, and the decoder's frame kept as their source.
     DecodedFrame answerCurrent();
-    DecodedFrame convert(const void* frame, double time);
+    DecodedFrame convert(const std::shared_ptr<const void>& frame, double time);
     // The part `wanted` of an upright picture's planes at the detail size, and the part made (on
     // whole chroma samples); a null image when the planes cannot be cut.
     std::pair<QImage, QRect> detailOf(const platform::PicturePlanes& planes, QRect wanted);

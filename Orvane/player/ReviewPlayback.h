@@ -48,14 +48,13 @@ struct FrameMailbox;
 // the size the player's view shows it, and the whole frame while something holds whole frames.
 struct FrameStill {
     QImage image;
-    QImage whole;
+    // The whole frame while it is held (`holdWholeFrames`), else none.
+    std::shared_ptr<const WholeFrame> whole;
     // The part of the frame the magnifier asked for, at its size, and that part in pixels of the
     // upright frame; null while none is asked for.
     QImage detail;
     QRect detailRect;
     std::uint64_t serial = 0;
-    // The whole frame when there is one, else the shown picture.
-    const QImage& detailed() const { return whole.isNull() ? image : whole; }
     bool operator==(const FrameStill& other) const { return serial == other.serial; }
 };
 

@@ -389,3 +389,24 @@ Taken take(DocumentReader& reader, void* target, const Token& token) {
 }
 
 } // namespace orvane::records::detail
+
+namespace orvane::records {
+
+// Reads a value of type T from the text of one JSON document, by the grammar and number rule of
+// `parseDocument` and the rules of `decodeValue`, without building the document first: the
+// records are filled in as the text is parsed.
+// With `held`, what the reading counted the value to hold is put there.
+template <class T>
+DecodeResult<T> decode(std::string_view text, std::size_t* held = nullptr) {
+    T value{};
+    ReadContext ctx;
+    if (std::optional<DecodeError> error = detail::readDocument(text, &detail::take<T>, &value, ctx)) {
+        return std::move(*error);
+    }
+    if (held != nullptr) {
+        *held = ctx.held();
+    }
+    return value;
+}
+
+} // namespace orvane::records

@@ -68,13 +68,19 @@ events::ObjectProfileCardInputs ReplayProfileCard::card(const ReplayCardFacts& f
 
     // The frame and the centre of the position in it.
     std::optional<QImage> frame;
+    std::shared_ptr<const player::WholeFrame> whole;
     if (player && !player->failed && player->frameImage) {
         frame = player->frameImage;
+        whole = player->wholeFrame;
     }
+    // The crop is cut from the whole frame when the player makes one, else from the shown picture.
+    const std::optional<QSize> frameSize = whole   ? std::optional<QSize>(whole->size())
+                                           : frame ? std::optional<QSize>(frame->size())
+                                                   : std::nullopt;
     std::optional<QPointF> centre;
-    if (frame && position) {
+    if (frameSize && position) {
         centre = ProfileGeometry::frameCentre(position->x, position->y, facts.measurementSize,
-                                              player->videoSize, frame->size());
+                                              player->videoSize, *frameSize);
     }
 
     std::optional<records::Track> track;
@@ -107,12 +113,26 @@ events::ObjectProfileCardInputs ReplayProfileCard::card(const ReplayCardFacts& f
     card.statusColor = mark.kind == ReplayMarker::Case::measured ? Theme::cyan() : Theme::orange();
     const player::ClipInstant::Mapped* mapped = instant.mappedValue();
     card.isStale = mapped && mapped->duplicated;
-    if (centre) {
+    if (centre && whole) {
+        // Only the part every zoom's window fits in is turned into pixels.
+        events::ObjectZoom widest = events::ObjectZooms::all().front();
+        for (const events::ObjectZoom zoom : events::ObjectZooms::all()) {
+            if (events::ObjectZooms::window(zoom) > events::ObjectZooms::window(widest)) {
+                widest = zoom;
+            }
+        }
+        const std::optional<QRect> part =
+            events::ObjectProfile::cropRect(*centre, QSizeF(*frameSize), widest);
+        if (QImage cut = part ? whole->cut(*part) : QImage(); !cut.isNull()) {
+            card.fullImage = std::move(cut);
+            card.imageOrigin = part->topLeft();
+        }
+    } else if (centre) {
         card.fullImage = frame;
     }
     card.centerInImage = centre;
-    if (frame) {
-        card.imageSize = QSizeF(frame->width(), frame->height());
+    if (frameSize) {
+        card.imageSize = QSizeF(*frameSize);
     }
     card.originNote =
         player && player->frameClipTime
@@ -148,7 +168,8 @@ ReplayCardFacts ReplayProfileCard::facts(const Parts& model, const std::string& 
         ReplayPlayerFacts shown;
         shown.frameClipTime = player->frameClipTime.get();
         if (const std::optional<player::FrameStill>& still = player->frameImage.get()) {
-            shown.frameImage = still->detailed();
+            shown.frameImage = still->image;
+            shown.wholeFrame = still->whole;
         }
         shown.failed = player->failed.get();
         shown.videoSize = player->videoSize.get();

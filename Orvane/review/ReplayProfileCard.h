@@ -1,11 +1,13 @@
 #pragma once
 // The object-profile card at the replay instant: the frame the clip player shows, mapped to the
 // measurement instant, the replayed track's marker there and the crop around its position. Built
-// anew for every decoded frame, so it does no I/O and no image work of its own.
+// anew for every decoded frame, so it does no I/O, and of image work only cuts the part around the
+// position (the widest crop window) from the whole frame when the player holds one.
 
 #include "events/ObjectProfileCard.h"
 #include "player/ClipTimeline.h"
 #include "player/TrackReplay.h"
+#include "player/WholeFrame.h"
 #include "records/Event.h"
 #include "records/Track.h"
 
@@ -30,6 +32,8 @@ namespace orvane::review {
 struct ReplayPlayerFacts {
     std::optional<double> frameClipTime;
     std::optional<QImage> frameImage;
+    // The whole frame on screen, while the player makes whole frames; the crop is cut from it.
+    std::shared_ptr<const player::WholeFrame> wholeFrame;
     std::optional<std::string> failed;
     std::optional<QSize> videoSize;
 };

@@ -47,7 +47,11 @@ void RoutedPlace::show(const Key& key, const std::function<QWidget*(const Screen
         return;
     }
     QWidget* left = screen_;
-    const bool takesFocus = left != nullptr && takesFocusFrom(QApplication::focusWidget());
+    // While another of the application's windows is active (the settings), this window's own focus:
+    // where the keys go once the operator comes back (left to Qt, to its first stop, the header).
+    QWidget* focus =
+        window_ && !window_->isActiveWindow() ? window_->focusWidget() : QApplication::focusWidget();
+    const bool takesFocus = left != nullptr && takesFocusFrom(focus);
     if (left != nullptr) {
         layout()->removeWidget(left);
     }

@@ -1,5 +1,6 @@
 #include "widgets/FileDialogs.h"
 
+#include <QApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
@@ -9,6 +10,7 @@
 #include <QIdentityProxyModel>
 #include <QLabel>
 #include <QLocale>
+#include <QPointer>
 #include <algorithm>
 #include <vector>
 
@@ -46,6 +48,23 @@ public:
         return QIdentityProxyModel::data(index, role);
     }
 };
+
+void giveBack(QWidget* opener) {
+    if (opener == nullptr || !opener->isVisible()) {
+        return;
+    }
+    QWidget* window = opener->window();
+    if (!window->isActiveWindow()) {
+        // The window manager gives the keyboard to the window under the closed dialog before Qt
+        // has let go of the dialog, and Qt then takes no window for the active one: no key reaches
+        // the window, nor the screen reader. It is made the active one again.
+        window->activateWindow();
+        QApplication::setActiveWindow(window);
+    }
+    if (opener->isEnabled() && !opener->hasFocus()) {
+        opener->setFocus(Qt::OtherFocusReason);
+    }
+}
 
 } // namespace
 
@@ -113,7 +132,12 @@ void setMessage(QFileDialog& dialog, const QString& text) {
 
 std::optional<QString> run(QFileDialog& dialog) {
     prepare(dialog);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+    // The control that opened the dialog, in the window under it.
+    const QPointer<QWidget> opener = QApplication::focusWidget();
+    const int answer = dialog.exec();
+    dialog.hide();
+    giveBack(opener);
+    if (answer != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return std::nullopt;
     }
     const QString chosen = dialog.selectedFiles().front();

@@ -31,6 +31,8 @@ QAbstractProxyModel* localeColumns(QObject* parent);
 // a title bar cuts long instructions off. Call before `run`.
 void setMessage(QFileDialog& dialog, const QString& text);
 // Prepares and runs `dialog`; the first path chosen (remembered), or nothing when it was cancelled.
+// Closed, it gives the keyboard back to the window under it and the focus to the control that
+// opened it.
 std::optional<QString> run(QFileDialog& dialog);
 
 } // namespace orvane::widgets::FileDialogs

@@ -262,8 +262,14 @@ TEST_F(DetectionTuning, AnApplyThatTimedOutAndWasNotTakenKeepsItsNotice) {
             ASSERT_EQ(engine.request("PUT", "/api/v1/settings", other).status, 200);
         }
         clearRequests();
-        platform::detach(model->refreshDetectionTuning());
-        ASSERT_TRUE(waitUntil([&] { return paths() == std::vector<std::string>{"GET /settings"}; }));
+        // The re-read's answer is awaited: settling the views alone does not wait for the engine.
+        bool reread = false;
+        platform::detach([](AppModel& m, bool& flag) -> QCoro::Task<void> {
+            co_await m.refreshDetectionTuning();
+            flag = true;
+        }(*model, reread));
+        ASSERT_TRUE(waitUntil([&] { return reread; }));
+        EXPECT_EQ(paths(), std::vector<std::string>{"GET /settings"});
         ASSERT_TRUE(orvane::testing::settle());
         EXPECT_EQ(draft().switches.at(DetectionSwitch::detectFixedPoints).effective,
                   editedSince ? sent : !sent);

@@ -2,6 +2,7 @@
 // answer of an earlier connection does.
 
 #include "ModelFixture.h"
+#include "platform/Async.h"
 #include "records/Equality.h"
 #include "support/SharedEngineTest.h"
 #include "support/WaitUntil.h"
@@ -108,6 +109,30 @@ TEST_F(RecordingSwitch, AFailureRestoresTheSwitchAndSaysWhy) {
     EXPECT_TRUE(setting().draft) << "back to the engine's value";
     EXPECT_EQ(noticeTexts(), (std::vector<std::string>{"Gravação: Falha ao gravar ajustes"}));
     EXPECT_EQ(model->noticeBoard.notices.peek().items[0].level, orvane::notices::NoticeLevel::error);
+}
+
+// A switch that timed out and that the engine took after all: the next readback of the settings
+// shows it as the engine's, and its error notice leaves the bell's count with the failure line.
+TEST_F(RecordingSwitch, ASwitchThatTimedOutAndWasTakenSettlesItsNotice) {
+    engine_->request("POST", "/_test/delay", R"({"path":"/api/v1/settings","method":"PUT","seconds":1.0})");
+    model->editRecordingEnabled(false);
+    model->applyRecordingEnabled();
+    ASSERT_TRUE(waitUntil([&] { return settingsWrites().size() == 1; }));
+    clock.advance(61s);
+    ASSERT_TRUE(waitUntil([&] { return !setting().inFlight; }));
+    EXPECT_EQ(setting().failure, "O motor não respondeu a tempo.");
+    const std::string notice = "Gravação: O motor não respondeu a tempo.";
+    ASSERT_EQ(noticeTexts(), std::vector<std::string>{notice});
+    EXPECT_FALSE(model->noticeBoard.notices.peek().items[0].read);
+    ASSERT_TRUE(waitUntil([&] { return !engineRecords(); }));
+
+    orvane::platform::detach(model->refreshDetectionTuning());
+    ASSERT_TRUE(waitUntil([&] { return !setting().failure; }));
+    EXPECT_EQ(setting().effective, false);
+    EXPECT_EQ(setting().accepted, false);
+    EXPECT_EQ(noticeTexts(), std::vector<std::string>{notice}) << "kept in the history";
+    EXPECT_TRUE(model->noticeBoard.notices.peek().items[0].read);
+    EXPECT_TRUE(model->noticeBoard.toastIDs.peek().empty());
 }
 
 TEST_F(RecordingSwitch, RefusedWithoutALinkOrOnAReadOnlyProcessor) {

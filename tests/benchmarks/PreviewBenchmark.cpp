@@ -1,5 +1,6 @@
 // What the live preview costs the client, beside what decoding its pictures alone costs.
-// Run: build/tests/benchmarks/bench_preview [seconds per row, default 12] [framing | live]
+// Run: build/tests/benchmarks/bench_preview [seconds per row, default 12] [framing | live] [row]
+// where a row (1920, 960x540 or 1280) runs that width and view alone, for a profiler.
 //
 // Framing: the multipart cutter's throughput over inputs of small parts at 256 KB and 4 MB, with
 // CR LF and LF-only part headers, with and without lengths (linear cutting gives about the same
@@ -284,6 +285,7 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const int seconds = argc > 1 ? std::max(2, std::atoi(argv[1])) : 12;
     const char* only = argc > 2 ? argv[2] : "";
+    const QString onlyRow = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
     if (std::strcmp(only, "live") != 0) {
         runFraming();
     }
@@ -312,6 +314,12 @@ int main(int argc, char** argv) {
     };
     for (const Row& row : {Row{1920, std::nullopt}, Row{1920, QSize(960, 540)}, Row{1280, std::nullopt}}) {
         const int width = row.width;
+        const QString rowName = row.view
+                                    ? QStringLiteral("%1x%2").arg(row.view->width()).arg(row.view->height())
+                                    : QString::number(width);
+        if (!onlyRow.isEmpty() && onlyRow != rowName) {
+            continue;
+        }
         const std::vector<QByteArray> jpegs = captureJpegs(engine, width, 48);
         if (jpegs.empty()) {
             std::fprintf(stderr, "no pictures at %d px\n", width);

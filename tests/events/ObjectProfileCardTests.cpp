@@ -141,6 +141,44 @@ TEST_F(ProfileCard, CropCaptionZoomAndPixelEdges) {
     EXPECT_EQ(text(card, "cropCaption"), "Recorte de 100 × 50 pixels");
 }
 
+TEST_F(ProfileCard, APartOfThePictureAroundTheCentreShowsWhatThePictureShows) {
+    // A picture whose pixels all differ, handed whole or as the part around the centre.
+    QImage picture(640, 360, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            picture.setPixel(x, y, qRgb(x % 256, y % 256, (x / 256) * 64 + y / 256 * 16));
+        }
+    }
+    ObjectProfileCardInputs whole = inputs();
+    whole.fullImage = picture;
+    ObjectProfileCardInputs part = whole;
+    const QRect around(250, 110, 140, 140);
+    part.fullImage = picture.copy(around);
+    part.imageOrigin = around.topLeft();
+    ObjectProfileCard a;
+    ObjectProfileCard b;
+    for (ObjectProfileCard* card : {&a, &b}) {
+        card->resize(340, 640);
+        card->setInputs(card == &a ? whole : part);
+        card->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(card));
+    }
+    for (const ObjectZoom zoom : events::ObjectZooms::all()) {
+        a.setZoom(zoom);
+        b.setZoom(zoom);
+        EXPECT_EQ(a.crop(), b.crop());
+        const QImage shotA = a.findChild<QWidget*>("portrait")->grab().toImage();
+        const QImage shotB = b.findChild<QWidget*>("portrait")->grab().toImage();
+        EXPECT_EQ(shotA, shotB) << "zoom " << events::ObjectZooms::window(zoom);
+    }
+    // A part that does not hold the window shows no crop rather than a wrong one.
+    part.fullImage = picture.copy(QRect(0, 0, 64, 64));
+    part.imageOrigin = QPoint(0, 0);
+    b.setInputs(part);
+    const QImage empty = b.findChild<QWidget*>("portrait")->grab().toImage();
+    EXPECT_NE(empty, a.findChild<QWidget*>("portrait")->grab().toImage());
+}
+
 TEST_F(ProfileCard, TheFirstPictureOrItsCropLeavesTheCardsHeightAlone) {
     // The review's controls lie under the card: a card that grew as the first frame came would move
     // them from under the pointer.

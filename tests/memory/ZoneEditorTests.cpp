@@ -645,14 +645,23 @@ TEST_F(ZoneEditor, TheEditorLiesWhollyOnItsScreenAndScrollsWhatTheScreenCannotHo
     editor->move(room.left(), room.bottom() - editor->frameGeometry().height() + 1);
     ASSERT_TRUE(settle());
     const int before = content->sizeHint().height();
+    // The engine is shared by the program's tests and keeps the zones they saved: the list may
+    // already stand at its tallest, and then it scrolls instead of growing.
+    const std::size_t listed = editor->zones().size();
+    // The zone list's own scroll area holds it in its viewport.
+    const auto* listArea =
+        qobject_cast<const QScrollArea*>(child<QWidget>(*editor, "zoneList")->parentWidget()->parentWidget());
+    const bool showsEveryZone = listArea != nullptr && listArea->verticalScrollBar()->maximum() == 0;
     clickAt(*editor, {62, 66});
     clickAt(*editor, {310, 190});
     clickAt(*editor, {558, 283});
     child<QCheckBox>(*editor, "zoneAcknowledge")->click();
     child<QPushButton>(*editor, "zoneSave")->click();
-    ASSERT_TRUE(waitUntil([&] { return editor->zones().size() == 3u; }));
+    ASSERT_TRUE(waitUntil([&] { return editor->zones().size() == listed + 1; }));
     ASSERT_TRUE(settle());
-    EXPECT_GT(content->sizeHint().height(), before) << "the list grew";
+    if (showsEveryZone) {
+        EXPECT_GT(content->sizeHint().height(), before) << "the list grew";
+    }
     EXPECT_EQ(onScreen(), "");
     EXPECT_GE(editor->height() + area->verticalScrollBar()->maximum(), content->height());
 }

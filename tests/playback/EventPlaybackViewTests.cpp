@@ -278,7 +278,7 @@ TEST_F(EventPlaybackViewTest, TheLensOpensAfterTheFirstFrameAndClosesOnEscOrWhen
     EXPECT_EQ(p->frameSizes().detail, detail->region);
     EXPECT_EQ(p->frameSizes().detailSize, detail->size);
     ASSERT_TRUE(waitUntil([&] { return !p->frameImage.peek()->detail.isNull(); }));
-    EXPECT_TRUE(p->frameImage.peek()->whole.isNull());
+    EXPECT_FALSE(p->frameImage.peek()->whole);
 
     // Esc closes the lens and is consumed; the monitor goes with it.
     QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);

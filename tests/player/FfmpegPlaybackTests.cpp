@@ -240,13 +240,14 @@ TEST(FfmpegClipDecoder, ThePartOfAFrameIsTheSameAsTheWholeFramesPart) {
     decoder.setSizes(FrameSizes{QSize(), 1, true, wanted, wanted.size()});
     const std::optional<DecodedFrame> frame = decoder.frameAt(0.5);
     ASSERT_TRUE(frame);
-    ASSERT_FALSE(frame->whole.isNull());
+    ASSERT_TRUE(frame->whole);
     ASSERT_FALSE(frame->detail.isNull());
     // Widened to whole chroma samples, at the same scale.
     EXPECT_TRUE(frame->detailRect.contains(wanted)) << frame->detailRect.x() << "," << frame->detailRect.y();
     EXPECT_LE(frame->detailRect.width(), wanted.width() + 2);
     EXPECT_EQ(frame->detail.size(), frame->detailRect.size());
-    const QImage expected = frame->whole.copy(frame->detailRect);
+    const QImage expected = frame->whole->cut(frame->detailRect);
+    ASSERT_EQ(expected.size(), frame->detailRect.size());
     double difference = 0;
     for (int y = 0; y < expected.height(); ++y) {
         for (int x = 0; x < expected.width(); ++x) {
@@ -257,6 +258,43 @@ TEST(FfmpegClipDecoder, ThePartOfAFrameIsTheSameAsTheWholeFramesPart) {
         }
     }
     EXPECT_LT(difference / (3.0 * expected.width() * expected.height()), 2.0) << "the part is cut elsewhere";
+    std::filesystem::remove(clip);
+}
+
+TEST(FfmpegClipDecoder, AWholeFrameKeptAsPlanesCutsWhatItsConversionShows) {
+    // The whole frame of a picture shown smaller stays in the decoder's planes; a part cut from it
+    // is the same pixels as that part of the frame converted whole (shown at its own size), also
+    // where the part starts or ends between two chroma samples.
+    const std::filesystem::path clip =
+        makeTestPictureClip("whole-", "testsrc2=size=320x240:rate=25:duration=1",
+                            {"-c:v", "libx264", "-qp", "0", "-pix_fmt", "yuv420p"});
+    ASSERT_FALSE(clip.empty()) << "ffmpeg could not make the test clip";
+    FfmpegClipDecoder decoder(clip);
+    decoder.open();
+    decoder.setSizes(FrameSizes{QSize(), 1, true, {}, {}});
+    const std::optional<DecodedFrame> converted = decoder.frameAt(0.5);
+    ASSERT_TRUE(converted && converted->whole);
+    decoder.setSizes(FrameSizes{QSize(200, 150), 1, true, {}, {}});
+    const std::optional<DecodedFrame> kept = decoder.remake(*converted);
+    ASSERT_TRUE(kept && kept->whole);
+    EXPECT_EQ(kept->image.size(), QSize(200, 150));
+    ASSERT_EQ(kept->whole->size(), QSize(320, 240));
+    const QImage reference = converted->whole->cut(QRect(0, 0, 320, 240));
+    ASSERT_EQ(reference.size(), QSize(320, 240));
+    for (const QRect part :
+         {QRect(0, 0, 320, 240), QRect(101, 57, 64, 48), QRect(100, 56, 1, 1), QRect(191, 111, 129, 129)}) {
+        const QImage cut = kept->whole->cut(part);
+        ASSERT_EQ(cut.size(), part.size()) << part.x() << "," << part.y();
+        int differing = 0;
+        for (int y = 0; y < part.height(); ++y) {
+            for (int x = 0; x < part.width(); ++x) {
+                differing +=
+                    (cut.pixel(x, y) & 0xffffff) != (reference.pixel(part.x() + x, part.y() + y) & 0xffffff);
+            }
+        }
+        EXPECT_EQ(differing, 0) << part.x() << "," << part.y() << " " << part.width() << "x" << part.height();
+    }
+    EXPECT_TRUE(kept->whole->cut(QRect(300, 200, 21, 8)).isNull()) << "a part beyond the frame is not cut";
     std::filesystem::remove(clip);
 }
 

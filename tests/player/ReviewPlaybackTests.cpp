@@ -322,7 +322,7 @@ TEST_F(ReviewPlaybackTest, StillsAreMadeAtTheShownSizeAndWholeOnlyWhileHeld) {
     player->step(3, 25);
     ASSERT_TRUE(waitUntil([&] { return shownFrame(*player) == 3; }));
     EXPECT_EQ(player->frameImage.peek()->image.size(), QSize(8, 6)) << "no size told: the frame's own";
-    EXPECT_TRUE(player->frameImage.peek()->whole.isNull());
+    EXPECT_FALSE(player->frameImage.peek()->whole);
     const double playhead = player->currentTime.peek();
 
     // The frame on screen is made again at the size the view shows, and the playhead stays.
@@ -332,26 +332,24 @@ TEST_F(ReviewPlaybackTest, StillsAreMadeAtTheShownSizeAndWholeOnlyWhileHeld) {
     EXPECT_EQ(shownFrame(*player), 3);
     EXPECT_EQ(player->currentTime.peek(), playhead);
     EXPECT_EQ(control->sizes(), (FrameSizes{QSize(40, 30), 2, false, {}, {}}));
-    EXPECT_TRUE(player->frameImage.peek()->whole.isNull()) << "no whole frame unless held";
-    EXPECT_EQ(&player->frameImage.peek()->detailed(), &player->frameImage.peek()->image);
+    EXPECT_FALSE(player->frameImage.peek()->whole) << "no whole frame unless held";
 
     // Two holds: whole frames until the last goes, on the frame on screen and the later ones.
     std::shared_ptr<void> lens = player->holdWholeFrames();
     std::shared_ptr<void> card = player->holdWholeFrames();
-    ASSERT_TRUE(waitUntil([&] { return !player->frameImage.peek()->whole.isNull(); }));
-    EXPECT_EQ(player->frameImage.peek()->whole.size(), QSize(8, 6));
-    EXPECT_EQ(player->frameImage.peek()->detailed().size(), QSize(8, 6));
+    ASSERT_TRUE(waitUntil([&] { return player->frameImage.peek()->whole != nullptr; }));
+    EXPECT_EQ(player->frameImage.peek()->whole->size(), QSize(8, 6));
     player->step(1, 25);
     ASSERT_TRUE(waitUntil([&] { return shownFrame(*player) == 4; }));
     EXPECT_EQ(player->frameImage.peek()->image.size(), QSize(40, 30));
-    EXPECT_FALSE(player->frameImage.peek()->whole.isNull());
+    EXPECT_TRUE(player->frameImage.peek()->whole);
     lens.reset();
     // The still made again after the lens went still carries the whole frame the card needs.
     player->setShownSize(QSize(20, 15), 2);
     ASSERT_TRUE(waitUntil([&] { return player->frameImage.peek()->image.size() == QSize(20, 15); }));
-    EXPECT_FALSE(player->frameImage.peek()->whole.isNull());
+    EXPECT_TRUE(player->frameImage.peek()->whole);
     card.reset();
-    ASSERT_TRUE(waitUntil([&] { return player->frameImage.peek()->whole.isNull(); }));
+    ASSERT_TRUE(waitUntil([&] { return !player->frameImage.peek()->whole; }));
     EXPECT_EQ(shownFrame(*player), 4);
 
     // A view's hold follows its player and may outlive it.

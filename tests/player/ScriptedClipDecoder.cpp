@@ -106,10 +106,11 @@ DecodedFrame ScriptedClipDecoder::frame(int index) const {
     QImage image(sizes_.shown.isEmpty() ? QSize(8, 6) : sizes_.shown, QImage::Format_RGB32);
     image.fill(colour);
     image.setDevicePixelRatio(sizes_.shown.isEmpty() ? 1.0 : sizes_.pixelRatio);
-    QImage whole;
+    std::shared_ptr<const WholeFrame> whole;
     if (sizes_.whole) {
-        whole = QImage(8, 6, QImage::Format_RGB32);
-        whole.fill(colour);
+        QImage pixels(8, 6, QImage::Format_RGB32);
+        pixels.fill(colour);
+        whole = std::make_shared<const WholeFrame>(std::move(pixels));
     }
     QImage detail;
     if (!sizes_.detail.isEmpty() && !sizes_.detailSize.isEmpty()) {

@@ -323,8 +323,10 @@ TEST_F(RegionEditorScreen, QuittingDuringTheSaveWaitsForItAndAFailedSaveKeepsThe
     shell::QuitFlow flow(
         shell::QuitFlow::RegionEdits::of(model->view().regionEditor, model->view().regionEditorOps), answers,
         clock,
-        shell::QuitFlow::Hooks{
-            .terminate = [&] { ++terminated; }, .activate = {}, .cancelled = [&] { ++cancelled; }});
+        shell::QuitFlow::Hooks{.terminate = [&] { ++terminated; },
+                               .activate = {},
+                               .cancelled = [&] { ++cancelled; },
+                               .openDraft = {}});
 
     // A failing save keeps the application and the edit.
     refuse("PUT", "/scenes/scn_norte_2/regions", "Disco cheio");

@@ -154,6 +154,48 @@ TEST(ReplayProfileCard, StatusColourAndCropByFrame) {
     }
 }
 
+TEST(ReplayProfileCard, TheCropIsCutFromTheWholeFrameAroundThePositionForEveryZoom) {
+    // A whole frame whose every pixel tells where it lies.
+    QImage pixels(1920, 1080, QImage::Format_RGB32);
+    for (int y = 0; y < pixels.height(); ++y) {
+        for (int x = 0; x < pixels.width(); ++x) {
+            pixels.setPixel(x, y, qRgb(x % 256, y % 256, (x / 256) * 16 + y / 256));
+        }
+    }
+    const auto whole = std::make_shared<const player::WholeFrame>(pixels);
+    struct Case {
+        const char* name;
+        double x, y;
+    };
+    for (const Case& c : {Case{"in the middle", 960, 540}, Case{"off the middle", 700.5, 300.25},
+                          Case{"by a corner", 3, 1078}}) {
+        ReplayCardFacts f = facts();
+        std::vector<player::ReplayObservation> observations;
+        for (int seq = 105; seq <= 115; ++seq) {
+            observations.push_back({10 + (seq - 100) / 25.0, seq, c.x, c.y, 12, 8});
+        }
+        f.replayTrack = std::make_shared<const player::TrackReplay>("trk_1", "Objeto A", observations, false);
+        f.player->frameClipTime = 6 / 25.0;
+        f.player->wholeFrame = whole;
+        const events::ObjectProfileCardInputs card = ReplayProfileCard::card(f);
+        ASSERT_TRUE(card.centerInImage && card.fullImage) << c.name;
+        EXPECT_EQ(card.imageSize, QSizeF(1920, 1080))
+            << c.name << ": the whole frame's size, not the shown one's";
+        EXPECT_EQ(*card.centerInImage, QPointF(c.x, c.y)) << c.name;
+        EXPECT_LE(card.fullImage->width(), 129) << c.name << ": only the part around the position";
+        EXPECT_LE(card.fullImage->height(), 129) << c.name;
+        for (const events::ObjectZoom zoom : events::ObjectZooms::all()) {
+            const std::optional<QRect> window =
+                events::ObjectProfile::cropRect(*card.centerInImage, *card.imageSize, zoom);
+            ASSERT_TRUE(window) << c.name;
+            const QRect held = card.fullImage->rect().translated(card.imageOrigin);
+            ASSERT_TRUE(held.contains(*window)) << c.name << " at zoom " << events::ObjectZooms::window(zoom);
+            EXPECT_EQ(card.fullImage->copy(window->translated(-card.imageOrigin)), pixels.copy(*window))
+                << c.name << " at zoom " << events::ObjectZooms::window(zoom);
+        }
+    }
+}
+
 TEST(ReplayProfileCard, RefusesAVideoOfAnotherShape) {
     ReplayCardFacts f = facts();
     f.player->frameClipTime = 6 / 25.0;

@@ -14,11 +14,15 @@
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTranslator>
 #include <QTreeView>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 using namespace orvane;
@@ -203,4 +207,32 @@ TEST_F(QtDialogsInPortuguese, TheFolderDialogSaysWhatToChooseInItsBody) {
     auto* folders = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
     ASSERT_NE(folders, nullptr);
     EXPECT_LE(inDialog.bottom(), folders->mapTo(&dialog, QPoint(0, 0)).y()) << "above the folders";
+}
+
+// Closed, a dialog gives the keyboard back to the window it was opened from, with the focus on the
+// control that opened it: a window manager could hand that window the keyboard while Qt still held
+// the dialog, and Qt then took no window for the active one, so no key reached the application.
+TEST_F(QtDialogsInPortuguese, AClosedDialogGivesTheKeyboardBackToTheControlThatOpenedIt) {
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* field = new QLineEdit(&window);
+    auto* choose = new QPushButton(QStringLiteral("Escolher arquivo…"), &window);
+    column->addWidget(field);
+    column->addWidget(choose);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    choose->setFocus(Qt::TabFocusReason);
+
+    QFileDialog dialog(&window, QStringLiteral("Escolha um vídeo"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    QTimer::singleShot(0, &dialog, [&] {
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        // While it is shown, the window under it loses its focus to the dialog's widgets.
+        field->setFocus(Qt::OtherFocusReason);
+        dialog.reject();
+    });
+    EXPECT_EQ(FileDialogs::run(dialog), std::nullopt);
+    EXPECT_TRUE(window.isActiveWindow());
+    EXPECT_EQ(QApplication::focusWidget(), choose);
 }

@@ -370,6 +370,27 @@ TEST_F(RoutingFocusTest, TheScreenThatReplacesTheFocusedOneTakesTheFocus) {
     settle();
     EXPECT_EQ(focused(), "EventsView.first");
 
+    // While another window is active (the settings), the screen that replaces the one holding the
+    // main window's focus takes it all the same, for when the operator comes back.
+    model->closeReview();
+    settle();
+    focus("EventsView.second");
+    QWidget other;
+    other.resize(200, 100);
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    model->navigation.reviewEventID = std::optional<std::string>("evt-1");
+    settle();
+    ASSERT_NE(window().focusWidget(), nullptr);
+    EXPECT_EQ(window().focusWidget()->objectName(), "ReviewView.first");
+    other.close();
+    activeWindow();
+    EXPECT_EQ(focused(), "ReviewView.first");
+    model->closeReview();
+    settle();
+    focus("EventsView.second");
+
     // Observe and events share their inspector: a focus in it stays with it.
     focus("EventInspector.second");
     model->select(Section::observe);

@@ -19,7 +19,7 @@ namespace orvane::testing {
 class AccessibilityEvents {
 public:
     struct Event {
-        QAccessible::Event type;
+        QAccessible::Event type = QAccessible::InvalidEvent;
         QPointer<QObject> object;
         // Read when the event was sent.
         QAccessible::Role role = QAccessible::NoRole;
@@ -113,7 +113,9 @@ private:
         if (self == nullptr) {
             return;
         }
-        Event seen{event->type(), event->object()};
+        Event seen;
+        seen.type = event->type();
+        seen.object = event->object();
         if (QAccessibleInterface* iface = event->accessibleInterface();
             iface != nullptr && iface->isValid()) {
             seen.role = iface->role();
