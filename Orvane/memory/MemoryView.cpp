@@ -14,6 +14,7 @@
 #include "presentation/Labels.h"
 #include "presentation/Theme.h"
 #include "records/Equality.h"
+#include "records/Source.h"
 #include "widgets/Chip.h"
 #include "widgets/EmptyHint.h"
 #include "widgets/FieldName.h"
