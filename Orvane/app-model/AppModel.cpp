@@ -207,15 +207,20 @@ bool AppModel::run(const std::string& key, const std::optional<std::string>& con
     // mended, so their toasts leave and the bell no longer counts them (they stay in the history).
     GuardedOperation::Host host = guardedHost();
     host.report = [this, key](const std::exception& error, const std::optional<std::string>& context) {
-        const QUuid id = report(error, context);
-        std::vector<QUuid>& reported = failureToasts_[key];
-        if (std::find(reported.begin(), reported.end(), id) == reported.end()) {
-            reported.push_back(id);
-        }
+        reportUnder(key, error, context);
     };
     host.succeeded = [this, key] { settleFailures(key); };
     return GuardedOperation::run(std::move(host), key, context, requiresWrite, std::move(body),
                                  std::move(whenSkipped));
+}
+
+void AppModel::reportUnder(const std::string& key, const std::exception& error,
+                           const std::optional<std::string>& context) {
+    const QUuid id = report(error, context);
+    std::vector<QUuid>& reported = failureToasts_[key];
+    if (std::find(reported.begin(), reported.end(), id) == reported.end()) {
+        reported.push_back(id);
+    }
 }
 
 void AppModel::settleFailures(const std::string& key) {

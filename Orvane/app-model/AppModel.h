@@ -815,6 +815,9 @@ private:
     // The notice of each operation's last failure (by busy key), taken off the screen when the same
     // operation next succeeds.
     std::map<std::string, std::vector<QUuid>> failureToasts_;
+    // Tells `error` and keeps its notice under `key`, for `settleFailures(key)` to take away.
+    void reportUnder(const std::string& key, const std::exception& error,
+                     const std::optional<std::string>& context);
     // Takes the notices of the operation's failures off the screen and out of the bell's count.
     void settleFailures(const std::string& key);
     platform::Subscription apiWatch_;

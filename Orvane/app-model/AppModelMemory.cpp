@@ -58,11 +58,7 @@ QCoro::Task<void> AppModel::loadMemory(std::optional<TaskHandle::Token> token) {
     // A failed read is told once; the next read that succeeds takes its notice off the screen and
     // out of the bell's count, as a repeated operation does.
     const platform::ErrorHandler unread = platform::exceptionHandler([this](const std::exception& error) {
-        const QUuid id = report(error, std::string("Padrões"));
-        std::vector<QUuid>& reported = failureToasts_[std::string(rulesReadKey)];
-        if (std::find(reported.begin(), reported.end(), id) == reported.end()) {
-            reported.push_back(id);
-        }
+        reportUnder(std::string(rulesReadKey), error, std::string("Padrões"));
     });
     platform::Guarded<std::vector<records::Pattern>> rules =
         co_await platform::awaitGuarded(client->patterns(*sceneID), shown, unread);

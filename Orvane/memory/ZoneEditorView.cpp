@@ -364,8 +364,12 @@ bool ZoneEditorView::claimZones(bool keepMessage) {
     return true;
 }
 
+bool ZoneEditorView::drawingCanBeSaved() const {
+    return points_.size() >= 3 && (level_ != "ignorar" || acknowledgeExclusion_);
+}
+
 QCoro::Task<void> ZoneEditorView::save() {
-    if (!canEdit() || points_.size() < 3 || (level_ == "ignorar" && !acknowledgeExclusion_)) {
+    if (!canEdit() || !drawingCanBeSaved()) {
         co_return;
     }
     const Parts model = model_;
@@ -683,7 +687,7 @@ void ZoneEditorView::askBeforeClosing() {
 }
 
 QCoro::Task<void> ZoneEditorView::saveThenClose() {
-    if (!canEdit() || points_.size() < 3 || (level_ == "ignorar" && !acknowledgeExclusion_)) {
+    if (!canEdit() || !drawingCanBeSaved()) {
         // As drawn it cannot be saved: the editor stays open and says what is missing.
         message_ = !canEdit() ? "Não foi possível salvar. O desenho foi guardado."
                    : points_.size() < 3
@@ -742,7 +746,7 @@ void ZoneEditorView::render() {
     undo_->setEnabled(!points_.empty());
     clear_->setEnabled(!points_.empty());
     pointCount_->setText(QString::number(points_.size()) + QStringLiteral(" pontos (mín. 3)"));
-    save_->setEnabled(editable && points_.size() >= 3 && (level_ != "ignorar" || acknowledgeExclusion_));
+    save_->setEnabled(editable && drawingCanBeSaved());
     progress_->setVisible(busy());
     messageText_->setVisible(message_.has_value());
     messageText_->setText(QString::fromStdString(message_.value_or(std::string())));

@@ -78,6 +78,9 @@ public:
     // The guard string now, and whether the editor may edit.
     std::string currentGeneration() const;
     bool canEdit() const;
+    // Whether the drawing, as it stands, may be saved: three corners at least, and the exclusion
+    // acknowledged where its level asks for it.
+    bool drawingCanBeSaved() const;
 
     // A click on the picture area at `position` (area coordinates).
     void click(QPointF position);
