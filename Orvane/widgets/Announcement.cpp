@@ -42,10 +42,10 @@ bool isDialog(const QWidget* window) {
 // window the dialog stands over, else in another window shown, where the text is said alone.
 QWidget* outsideDialogs(QWidget* window) {
     QWidget* over = window;
-    while (over != nullptr && isDialog(over) && over->parentWidget() != nullptr) {
+    while (isDialog(over) && over->parentWidget() != nullptr) {
         over = over->parentWidget()->window();
     }
-    if (over == nullptr || !isDialog(over)) {
+    if (!isDialog(over) && over->isVisible()) {
         return over;
     }
     for (QWidget* shown : QApplication::topLevelWidgets()) {
