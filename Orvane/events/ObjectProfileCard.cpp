@@ -4,6 +4,7 @@
 #include "presentation/Theme.h"
 #include "widgets/Chip.h"
 #include "widgets/ChoiceReading.h"
+#include "widgets/ExpanderReading.h"
 #include "widgets/FocusRing.h"
 #include "widgets/KeyValueRow.h"
 #include "widgets/PaintedText.h"
@@ -290,6 +291,7 @@ ObjectProfileCard::ObjectProfileCard(QWidget* parent)
     secondaryToggle_->setChecked(false);
     secondaryToggle_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     secondaryToggle_->setArrowType(Qt::RightArrow);
+    widgets::readAsExpander(secondaryToggle_);
     secondaryToggle_->setAutoRaise(true);
     secondaryToggle_->setFont(callout);
     secondaryContent_ = new QWidget(this);

@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <algorithm>
 
 namespace orvane::widgets {
 
@@ -20,6 +21,11 @@ SegmentedPicker::SegmentedPicker(ChoiceKind kind, const QString& name, QWidget* 
     row_->setSpacing(0);
     group_->setExclusive(true);
     connect(group_, &QButtonGroup::idClicked, this, &SegmentedPicker::chosenByOperator);
+    connect(group_, &QButtonGroup::idToggled, this, [this](int, bool on) {
+        if (on) {
+            placeTabStop();
+        }
+    });
     readAsChoices(this, kind_, name);
     setStyleSheet(
         QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; padding: 4px 10px; }"
@@ -44,10 +50,30 @@ QPushButton* SegmentedPicker::addSegment(const QString& title, int id, const QSt
     row_->addWidget(button, stretch ? 1 : 0);
     readAsChoice(button, kind_);
     button->installEventFilter(this);
+    placeTabStop();
     return button;
 }
 
+void SegmentedPicker::placeTabStop() {
+    const QList<QAbstractButton*> segments = group_->buttons();
+    const auto reachable = [](const QAbstractButton* segment) {
+        return segment->isEnabled() && !segment->isHidden();
+    };
+    QAbstractButton* stop = group_->checkedButton();
+    if (stop == nullptr || !reachable(stop)) {
+        const auto first = std::find_if(segments.begin(), segments.end(), reachable);
+        stop = first != segments.end() ? *first : nullptr;
+    }
+    for (QAbstractButton* segment : segments) {
+        segment->setFocusPolicy(segment == stop ? Qt::StrongFocus : Qt::ClickFocus);
+    }
+}
+
 bool SegmentedPicker::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::EnabledChange || event->type() == QEvent::ShowToParent ||
+        event->type() == QEvent::HideToParent) {
+        placeTabStop();
+    }
     if (event->type() != QEvent::KeyPress) {
         return QWidget::eventFilter(watched, event);
     }

@@ -1,7 +1,8 @@
 #pragma once
 // A row of segments of which exactly one is chosen (pages of a panel, tabs of a screen, playback
 // rates). The chosen segment is filled with the accent so it stands out from the others at a glance.
-// Assistive technology reads it as a named row of tabs or group of options; the arrow keys move
+// Assistive technology reads it as a named row of tabs or group of options. The row is one Tab stop,
+// entered at the chosen segment (the first one that can be chosen when none is); the arrow keys move
 // the choice along the row.
 
 #include "widgets/ChoiceReading.h"
@@ -40,6 +41,9 @@ signals:
     void chosenByOperator(int id);
 
 private:
+    // Makes the chosen segment the row's only Tab stop; the others take the focus on a click only.
+    void placeTabStop();
+
     ChoiceKind kind_;
     QHBoxLayout* row_;
     QButtonGroup* group_;
