@@ -1,9 +1,8 @@
 #pragma once
 // A row of segments of which exactly one is chosen (pages of a panel, tabs of a screen, playback
 // rates). The chosen segment is filled with the accent so it stands out from the others at a glance.
-// Assistive technology reads it as a named row of tabs or group of options. The row is one Tab stop,
-// entered at the chosen segment (the first one that can be chosen when none is); the arrow keys move
-// the choice along the row.
+// Assistive technology reads it as a named row of tabs or group of options; it is one Tab stop, at
+// the chosen segment, and the arrow keys move the choice along the row (ChoiceStops).
 
 #include "widgets/ChoiceReading.h"
 
@@ -33,17 +32,11 @@ public:
     QAbstractButton* segment(int id) const;
     QButtonGroup* group() const { return group_; }
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 signals:
     // The operator chose segment `id`.
     void chosenByOperator(int id);
 
 private:
-    // Makes the chosen segment the row's only Tab stop; the others take the focus on a click only.
-    void placeTabStop();
-
     ChoiceKind kind_;
     QHBoxLayout* row_;
     QButtonGroup* group_;
