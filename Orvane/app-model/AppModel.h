@@ -719,6 +719,9 @@ private:
     void withholdToken(const connection::ProcessorProfile& profile);
     void syncActiveSource();
     QCoro::Task<void> resyncSources(std::shared_ptr<connection::APIClient> client, std::string active);
+    // The connection is the selected profile's, at its address, and the processor that answered
+    // on it is the one the profile names.
+    bool followsConfirmedProcessor() const;
     void switchEndpoint(std::function<void()> applyChoice);
     void performSwitch(const std::function<void()>& applyChoice);
     void clearCatalogState();

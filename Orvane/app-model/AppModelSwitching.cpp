@@ -40,8 +40,26 @@ void AppModel::refreshProfiles() {
 
 void AppModel::refreshSession() {
     // The operator saved the selected profile or paired it again: its token may be sent again.
+    const bool sameProcessor = followsConfirmedProcessor();
     link.withheldToken.reset();
+    if (sameProcessor) {
+        // A new key or name for the processor already followed, at the same address: what the
+        // operator has open (a review, a selection, the catalogue) stays, and only the connection is
+        // made again, as a reconnect makes it. Whatever answers is still checked against the
+        // identity the profile names.
+        link.profiles.set(store->profiles());
+        reconnect();
+        return;
+    }
     switchEndpoint([this] { link.profiles.set(store->profiles()); });
+}
+
+bool AppModel::followsConfirmedProcessor() const {
+    const connection::ProcessorProfile profile = selectedProfile();
+    const std::optional<records::ProcessorIdentity>& answered = link.processor.peek();
+    return link.processorStatus.peek().kind() == ProcessorStatus::Kind::identified &&
+           epochs.current.profileID == profile.id && epochs.current.origin == profile.origin && answered &&
+           answered->id && !answered->id->empty() && profile.confirmedProcessorID == answered->id;
 }
 
 void AppModel::switchEndpoint(std::function<void()> applyChoice) {

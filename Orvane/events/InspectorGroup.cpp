@@ -3,6 +3,7 @@
 #include "app-model/NavigationState.h"
 #include "platform/ObservationTracker.h"
 #include "presentation/Theme.h"
+#include "widgets/ExpanderReading.h"
 #include "widgets/PaintedText.h"
 #include "widgets/Symbols.h"
 #include "widgets/Typography.h"
@@ -107,6 +108,7 @@ InspectorGroup::InspectorGroup(Parts model, std::string key, const QString& titl
     header_ = new Header(this);
     header_->setObjectName("groupHeader");
     header_->setAccessibleName(title);
+    widgets::readAsExpander(header_);
     auto* lines = new QVBoxLayout(header_);
     lines->setContentsMargins(10, 9, 10, 9);
     lines->setSpacing(3);
@@ -206,7 +208,7 @@ void InspectorGroup::refresh() {
     refreshed_ = true;
     body_->setVisible(open_);
     placeSummaryForRoom();
-    header_->setAccessibleDescription(open_ ? QStringLiteral("aberto") : QStringLiteral("fechado"));
+    widgets::setExpanderOpen(header_, open_);
 }
 
 void InspectorGroup::paintEvent(QPaintEvent*) {

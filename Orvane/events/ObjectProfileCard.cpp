@@ -4,6 +4,8 @@
 #include "presentation/Theme.h"
 #include "widgets/Chip.h"
 #include "widgets/ChoiceReading.h"
+#include "widgets/ChoiceStops.h"
+#include "widgets/ExpanderReading.h"
 #include "widgets/FocusRing.h"
 #include "widgets/KeyValueRow.h"
 #include "widgets/PaintedText.h"
@@ -233,6 +235,7 @@ ObjectProfileCard::ObjectProfileCard(QWidget* parent)
         zoomRow->addWidget(button);
     }
     zoomRow->addStretch(1);
+    widgets::ChoiceStops::keep(zoomBox);
     pictureColumn->addWidget(portrait_);
     cropCaption_->setTextAlignment(Qt::AlignHCenter);
     // Its line stays when it has nothing to say, so the picture's height never changes.
@@ -290,6 +293,7 @@ ObjectProfileCard::ObjectProfileCard(QWidget* parent)
     secondaryToggle_->setChecked(false);
     secondaryToggle_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     secondaryToggle_->setArrowType(Qt::RightArrow);
+    widgets::readAsExpander(secondaryToggle_);
     secondaryToggle_->setAutoRaise(true);
     secondaryToggle_->setFont(callout);
     secondaryContent_ = new QWidget(this);

@@ -15,6 +15,7 @@
 #include "records/Formatters.h"
 #include "widgets/Chip.h"
 #include "widgets/EmptyHint.h"
+#include "widgets/ExpanderReading.h"
 #include "widgets/GroupLabel.h"
 #include "widgets/InfoCaption.h"
 #include "widgets/KeyValueRow.h"
@@ -269,6 +270,7 @@ void MemoryInspector::build(QWidget* detail) {
     historyToggle_->setAutoRaise(true);
     historyToggle_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     historyToggle_->setArrowType(Qt::RightArrow);
+    widgets::readAsExpander(historyToggle_);
     historyToggle_->setFont(Typography::callout());
     connect(historyToggle_, &QToolButton::toggled, this, [this](bool open) {
         historyOpen_ = open;

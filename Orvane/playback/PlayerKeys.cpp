@@ -1,5 +1,7 @@
 #include "playback/PlayerKeys.h"
 
+#include "widgets/ChoiceReading.h"
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractSlider>
@@ -43,7 +45,8 @@ bool PlayerKeys::usesKey(const QWidget* focus, int key, const QWidget* slider) {
             return true; // presses the button
         }
         // The buttons of a picker move among themselves by the arrows.
-        return (key == Qt::Key_Left || key == Qt::Key_Right) && (button->autoExclusive() || button->group());
+        return (key == Qt::Key_Left || key == Qt::Key_Right) &&
+               (button->autoExclusive() || button->group() || widgets::isChoice(button));
     }
     return false;
 }

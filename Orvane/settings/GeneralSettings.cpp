@@ -17,6 +17,7 @@
 #include "settings/SettingsForm.h"
 #include "settings/SettingsTexts.h"
 #include "shell/LaunchPhaseLine.h"
+#include "widgets/ExpanderReading.h"
 #include "widgets/Typography.h"
 #include "widgets/WidgetParts.h"
 
@@ -61,6 +62,7 @@ void technicalDetails(const QStringList& texts, QVBoxLayout* into, const char* n
     toggle->setAutoRaise(true);
     toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     toggle->setArrowType(Qt::RightArrow);
+    widgets::readAsExpander(toggle);
     into->addWidget(toggle);
     auto* content = new QWidget();
     auto* column = new QVBoxLayout(content);

@@ -227,17 +227,29 @@ void MainWindow::moveEvent(QMoveEvent* event) {
     }
 }
 
-QString MainWindow::subtitle(const app::ModelView& model) {
-    model.link.profiles.get();
-    const QString name = QString::fromStdString(model.linkOps.selectedProfile().name);
-    if (const std::optional<std::string>& reviewed = model.navigation.reviewEventID.get()) {
-        std::string label = *reviewed;
-        if (const std::optional<records::Event> event = model.catalogOps.event(*reviewed)) {
-            label = event->label && !event->label->empty() ? *event->label : event->id;
+QString MainWindow::subtitle(const TitleFacts& facts) {
+    const QString name = QString::fromStdString(facts.processorName);
+    if (facts.reviewedEventID) {
+        std::string label = *facts.reviewedEventID;
+        if (facts.reviewedEvent) {
+            const records::Event& event = *facts.reviewedEvent;
+            label = event.label && !event.label->empty() ? *event.label : event.id;
         }
         return name + QStringLiteral(" · Revisar ") + QString::fromStdString(label);
     }
-    return name + QStringLiteral(" · ") + SectionInfo::title(model.navigation.section.get());
+    return name + QStringLiteral(" · ") + SectionInfo::title(facts.section);
+}
+
+MainWindow::TitleFacts MainWindow::titleFacts() const {
+    TitleFacts facts;
+    model_.link.profiles.get();
+    facts.processorName = model_.linkOps.selectedProfile().name;
+    facts.section = model_.navigation.section.get();
+    facts.reviewedEventID = model_.navigation.reviewEventID.get();
+    if (facts.reviewedEventID) {
+        facts.reviewedEvent = model_.catalogOps.event(*facts.reviewedEventID);
+    }
+    return facts;
 }
 
 bool MainWindow::inspectorAnimating() const {
@@ -250,7 +262,7 @@ void MainWindow::toggleInspectorAnimated() {
 }
 
 void MainWindow::refresh() {
-    setWindowTitle(subtitle(model_));
+    setWindowTitle(subtitle(titleFacts()));
     showInspectorColumn(model_.navigation.showInspector.get());
 }
 

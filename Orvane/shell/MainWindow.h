@@ -8,12 +8,16 @@
 // the subtitle ("Este Mac · Observar", shown as "Este Mac · Observar — Orvane"). The window is
 // recognised by its object name, which begins with "main".
 
+#include "app-model/AppModelTypes.h"
 #include "app-model/ModelView.h"
+#include "records/Event.h"
 #include "shell/ContentRouter.h"
 
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
+#include <optional>
+#include <string>
 
 class QVariantAnimation;
 
@@ -43,8 +47,15 @@ public:
                QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    // The processor in use and the section, or the reviewed event.
-    static QString subtitle(const app::ModelView& model);
+    // What the title names: the processor in use and the section, or the reviewed event (by its
+    // label once it is loaded with one, else by its id).
+    struct TitleFacts {
+        std::string processorName;
+        app::Section section = app::Section::observe;
+        std::optional<std::string> reviewedEventID;
+        std::optional<records::Event> reviewedEvent;
+    };
+    static QString subtitle(const TitleFacts& facts);
 
     AppHeaderBar* header() const { return header_; }
     ContentRouter* content() const { return content_; }
@@ -74,6 +85,8 @@ protected:
 private:
     void fitToScreen();
     void refresh();
+    // What the title names, read from the model (tracked by the refresh).
+    TitleFacts titleFacts() const;
     void showInspectorColumn(bool shown);
 
     const app::ModelView model_;

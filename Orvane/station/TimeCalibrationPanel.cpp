@@ -16,6 +16,7 @@
 #include "station/StationTexts.h"
 #include "station/StationWidgets.h"
 #include "widgets/ActivitySpinner.h"
+#include "widgets/ExpanderReading.h"
 #include "widgets/KeyValueRow.h"
 #include "widgets/PaintedText.h"
 #include "widgets/PanelModifier.h"
@@ -96,6 +97,7 @@ TimeCalibrationPanel::TimeCalibrationPanel(Parts model, QWidget* parent)
     disclosure_->setText(QStringLiteral("Calibração temporal do fluxo (opcional)"));
     disclosure_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     disclosure_->setArrowType(Qt::RightArrow);
+    widgets::readAsExpander(disclosure_);
     disclosure_->setCheckable(true);
     disclosure_->setAutoRaise(true);
     disclosure_->setFont(Typography::body());

@@ -3,6 +3,7 @@
 #include "presentation/Theme.h"
 #include "widgets/AccessibleView.h"
 #include "widgets/ComboReading.h"
+#include "widgets/FieldFocusOrder.h"
 #include "widgets/FocusInView.h"
 #include "widgets/ReadingOrder.h"
 #include "widgets/WheelGuard.h"
@@ -34,6 +35,7 @@ void AppStyle::apply() {
     QApplication::setPalette(Theme::darkPalette());
     ReadingOrder::install();
     FocusInView::install();
+    FieldFocusOrder::install();
     AccessibleView::installFactory();
 }
 

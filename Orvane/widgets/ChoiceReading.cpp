@@ -1,5 +1,7 @@
 #include "widgets/ChoiceReading.h"
 
+#include "widgets/ChoiceStops.h"
+
 #include <QAbstractButton>
 #include <QAccessibleWidget>
 #include <QVariant>
@@ -15,10 +17,6 @@ constexpr const char* kChosen = "orvaneChosen";
 
 ChoiceKind kindOf(const QObject* object, const char* property) {
     return static_cast<ChoiceKind>(object->property(property).toInt() - 1);
-}
-
-bool chosen(const QAbstractButton* button) {
-    return button->isCheckable() ? button->isChecked() : button->property(kChosen).toBool();
 }
 
 // One choice: a page tab (selected while chosen) or a radio button (checked while chosen), that a
@@ -40,7 +38,7 @@ public:
 
     QAccessible::State state() const override {
         QAccessible::State state = QAccessibleWidget::state();
-        const bool on = chosen(button());
+        const bool on = choiceChosen(button());
         if (kind_ == ChoiceKind::tabs) {
             state.selectable = true;
             state.selected = on;
@@ -121,11 +119,20 @@ void readAsChoice(QAbstractButton* button, ChoiceKind kind) {
     forgetMadeInterface(button);
 }
 
+bool isChoice(const QObject* object) {
+    return object->property(kChoice).isValid();
+}
+
+bool choiceChosen(const QAbstractButton* button) {
+    return button->isCheckable() ? button->isChecked() : button->property(kChosen).toBool();
+}
+
 void setChoiceChosen(QAbstractButton* button, bool chosen) {
     if (button->property(kChosen).toBool() == chosen) {
         return;
     }
     button->setProperty(kChosen, chosen);
+    ChoiceStops::place(button->parentWidget());
     if (QAccessible::isActive()) {
         QAccessible::State changed;
         if (kindOf(button, kChoice) == ChoiceKind::tabs) {

@@ -7,6 +7,7 @@
 #include <QString>
 
 class QAbstractButton;
+class QObject;
 class QWidget;
 
 namespace orvane::widgets {
@@ -23,5 +24,9 @@ void readAsChoice(QAbstractButton* button, ChoiceKind kind);
 
 // Marks a choice that is not checkable chosen or not, telling assistive technology of a change.
 void setChoiceChosen(QAbstractButton* button, bool chosen);
+
+// Whether `object` is read as a choice, and whether that choice is chosen.
+bool isChoice(const QObject* object);
+bool choiceChosen(const QAbstractButton* button);
 
 } // namespace orvane::widgets

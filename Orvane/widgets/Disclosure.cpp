@@ -1,6 +1,7 @@
 #include "widgets/Disclosure.h"
 
 #include "presentation/Theme.h"
+#include "widgets/ExpanderReading.h"
 #include "widgets/WidgetParts.h"
 
 #include <QToolButton>
@@ -23,6 +24,7 @@ Disclosure::Disclosure(const QString& title, const QFont& font, QWidget* parent)
                                .arg(Theme::css(Theme::textPrimary())));
     toggle_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     toggle_->setArrowType(Qt::RightArrow);
+    readAsExpander(toggle_);
     layout->addWidget(toggle_, 0, Qt::AlignLeft);
     content_ = new QWidget(this);
     content_->setVisible(false);

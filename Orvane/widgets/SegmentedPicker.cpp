@@ -1,10 +1,10 @@
 #include "widgets/SegmentedPicker.h"
 
 #include "presentation/Theme.h"
+#include "widgets/ChoiceStops.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QPushButton>
 
 namespace orvane::widgets {
@@ -21,6 +21,7 @@ SegmentedPicker::SegmentedPicker(ChoiceKind kind, const QString& name, QWidget* 
     group_->setExclusive(true);
     connect(group_, &QButtonGroup::idClicked, this, &SegmentedPicker::chosenByOperator);
     readAsChoices(this, kind_, name);
+    ChoiceStops::keep(this);
     setStyleSheet(
         QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; padding: 4px 10px; }"
                        "QPushButton:hover { background: %4; }"
@@ -43,30 +44,8 @@ QPushButton* SegmentedPicker::addSegment(const QString& title, int id, const QSt
     group_->addButton(button, id);
     row_->addWidget(button, stretch ? 1 : 0);
     readAsChoice(button, kind_);
-    button->installEventFilter(this);
+    ChoiceStops::place(this);
     return button;
-}
-
-bool SegmentedPicker::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::KeyPress) {
-        return QWidget::eventFilter(watched, event);
-    }
-    const int key = static_cast<QKeyEvent*>(event)->key();
-    if (key != Qt::Key_Left && key != Qt::Key_Right) {
-        return QWidget::eventFilter(watched, event);
-    }
-    // The arrows choose the next enabled segment along the row, as in a tab bar or a radio group.
-    const QList<QAbstractButton*> segments = group_->buttons();
-    const qsizetype at = segments.indexOf(static_cast<QAbstractButton*>(watched));
-    const int toward = (key == Qt::Key_Right) == (layoutDirection() == Qt::LeftToRight) ? 1 : -1;
-    for (qsizetype i = at + toward; at >= 0 && i >= 0 && i < segments.size(); i += toward) {
-        if (segments[i]->isEnabled() && segments[i]->isVisible()) {
-            segments[i]->setFocus(Qt::TabFocusReason);
-            segments[i]->click();
-            break;
-        }
-    }
-    return true;
 }
 
 void SegmentedPicker::setChosen(int id) {

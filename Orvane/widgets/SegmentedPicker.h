@@ -1,8 +1,8 @@
 #pragma once
 // A row of segments of which exactly one is chosen (pages of a panel, tabs of a screen, playback
 // rates). The chosen segment is filled with the accent so it stands out from the others at a glance.
-// Assistive technology reads it as a named row of tabs or group of options; the arrow keys move
-// the choice along the row.
+// Assistive technology reads it as a named row of tabs or group of options; it is one Tab stop, at
+// the chosen segment, and the arrow keys move the choice along the row (ChoiceStops).
 
 #include "widgets/ChoiceReading.h"
 
@@ -31,9 +31,6 @@ public:
     int chosen() const;
     QAbstractButton* segment(int id) const;
     QButtonGroup* group() const { return group_; }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 signals:
     // The operator chose segment `id`.

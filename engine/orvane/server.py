@@ -111,8 +111,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
             request.logged = control.record(request)
             for rule in control.take(request.method, path):
                 if rule.kind == "stall":
-                    control.wait_stall(rule)
+                    control.wait_released(rule)
                     return None
+                if rule.kind == "hold":
+                    control.wait_released(rule)
                 if rule.kind == "delay":
                     engine.hub.closed.wait(max(0.0, float(rule.body.get("seconds", 0))))
                 elif rule.kind == "redirect":

@@ -5,8 +5,8 @@ the request log they serve.
 Every body is a JSON object; every answer is JSON. A rule's "path" is the request path without its
 query, as the client sends it (for example "/api/v1/state"); "method" (optional) limits the rule to
 one HTTP method; "times" (default 1) is how many matching requests the rule applies to, and 0 means
-every request until /_test/reset. Rules are checked before the token, in this order: stall, delay,
-redirect, fail.
+every request until /_test/reset. Rules are checked before the token, in this order: stall, hold,
+delay, redirect, fail.
 
 POST /_test/emit        {"event": "alert", "data": {...}}      sends one event-stream message; "data"
                         is any JSON value, or use "raw": "text" to send text as it is (for broken data).
@@ -20,7 +20,12 @@ POST /_test/stall       {"path", "method"?, "seconds"?, "times"?} holds the requ
 POST /_test/quiet       {"quiet": true} stops the engine's own periodic stream messages (the live tracks
                         and the state), so that a message sent with /_test/emit is the newest of its
                         kind; {"quiet": false} resumes them. /_test/reset resumes them too.
-POST /_test/release     {} lets every stalled request go (their connections are closed unanswered).
+POST /_test/hold        {"path", "method"?, "seconds"?, "times"?} holds the requests until /_test/release
+                        (or for "seconds", default 300), then handles them as usual: a client that gave
+                        up waiting meanwhile finds its change made all the same, at the moment the test
+                        chooses.
+POST /_test/release     {} lets every stalled request go (their connections are closed unanswered) and
+                        every held one be handled.
 POST /_test/redirect    {"path", "method"?, "location", "status"? (302), "times"?} answers with a redirect.
 POST /_test/token       {"token": "T"} requires "Authorization: Bearer T" from now on, T being the
                         administrator's key; {"token": null} requires none, with the key the engine
@@ -75,7 +80,7 @@ class TestControl:
         self._release = threading.Event()
         self.router = Router()
         self.router.add("POST", "/_test/emit", self.emit)
-        for kind in ("fail", "delay", "stall", "redirect"):
+        for kind in ("fail", "delay", "stall", "hold", "redirect"):
             self.router.add("POST", "/_test/" + kind, self._adder(kind))
         self.router.add("POST", "/_test/release", self.release)
         self.router.add("POST", "/_test/quiet", self.quiet)
@@ -103,7 +108,8 @@ class TestControl:
 
     # --- rules ----------------------------------------------------------------------------------
     def take(self, method, path):
-        """The rules that apply to this request, in order stall, delay, redirect, fail (each used up once)."""
+        """The rules that apply to this request, in order stall, hold, delay, redirect, fail (each used up
+        once)."""
         taken = {}
         with self._lock:
             for rule in list(self._rules):
@@ -114,9 +120,10 @@ class TestControl:
                     rule.remaining -= 1
                     if rule.remaining == 0:
                         self._rules.remove(rule)
-        return [taken[k] for k in ("stall", "delay", "redirect", "fail") if k in taken]
+        return [taken[k] for k in ("stall", "hold", "delay", "redirect", "fail") if k in taken]
 
-    def wait_stall(self, rule):
+    def wait_released(self, rule):
+        """Waits for /_test/release, the rule's "seconds" (default 300) or the engine's end."""
         seconds = rule.body.get("seconds", 300)
         seconds = seconds if isinstance(seconds, (int, float)) and not isinstance(seconds, bool) else 300
         deadline = time.monotonic() + max(0.0, float(seconds))
@@ -139,7 +146,7 @@ class TestControl:
                 raise ApiError(400, "invalid_rule", "\"seconds\" deve ser um número.")
             if kind == "redirect" and not isinstance(body.get("location"), str):
                 raise ApiError(400, "invalid_rule", "\"location\" deve ser texto.")
-            if kind == "stall":
+            if kind in ("stall", "hold"):
                 self._release.clear()
             with self._lock:
                 self._rules.append(rule)
@@ -171,7 +178,7 @@ class TestControl:
     def release(self, engine, request):
         self._release.set()
         with self._lock:
-            self._rules = [r for r in self._rules if r.kind != "stall"]
+            self._rules = [r for r in self._rules if r.kind not in ("stall", "hold")]
         return {"ok": True}
 
     def token(self, engine, request):

@@ -146,7 +146,7 @@ TEST_F(DetectionTuning, AFailureRestoresTheValuesAndNamesTheOperation) {
 
 TEST_F(DetectionTuning, AnApplyThatTimedOutIsReadAgainAtTheEnginesNextAnswer) {
     // The engine takes the change only after the client gave up waiting for it.
-    delay("PUT", "/settings", 1.0);
+    hold("PUT", "/settings");
     const std::optional<double> before = draft().numeric.at(DetectionNumeric::maxGapS).effective;
     ASSERT_TRUE(before);
     edit(DetectionNumeric::maxGapS, 2.3);
@@ -159,6 +159,7 @@ TEST_F(DetectionTuning, AnApplyThatTimedOutIsReadAgainAtTheEnginesNextAnswer) {
     EXPECT_EQ(gap->draft, *before);
     EXPECT_TRUE(unreadNotice(timedOutNotice));
     EXPECT_TRUE(toastShown(timedOutNotice));
+    release();
     ASSERT_TRUE(waitUntil(
         [&] { return engineObject("/settings")["detection"].toObject()["max_gap_s"].toDouble() == 2.3; }));
     clearRequests();
@@ -195,12 +196,13 @@ TEST_F(DetectionTuning, AnApplyThatTimedOutIsReadAgainAtTheEnginesNextAnswer) {
 // The engine's first answer may come while the link is still being restored; and any readback of
 // the settings, whatever asked for it, shows a value taken after all without the failure line.
 TEST_F(DetectionTuning, AnApplyThatTimedOutIsSettledByTheFirstReadbackOnceTheLinkIsBack) {
-    delay("PUT", "/settings", 1.0);
+    hold("PUT", "/settings");
     edit(DetectionNumeric::maxGapS, 2.3);
     model->applyDetectionTuning();
     ASSERT_TRUE(waitUntil([&] { return settingsWrites().size() == 1; }));
     clock.advance(61s);
     ASSERT_TRUE(waitUntil([&] { return !draft().isPending(); }));
+    release();
     ASSERT_TRUE(waitUntil(
         [&] { return engineObject("/settings")["detection"].toObject()["max_gap_s"].toDouble() == 2.3; }));
     clearRequests();
@@ -219,12 +221,13 @@ TEST_F(DetectionTuning, AnApplyThatTimedOutIsSettledByTheFirstReadbackOnceTheLin
 
     // Another value times out; the tuning's own refresh reads the settings before the next answer
     // does, and settles it.
-    delay("PUT", "/settings", 1.0);
+    hold("PUT", "/settings");
     edit(DetectionNumeric::maxGapS, 2.6);
     model->applyDetectionTuning();
     ASSERT_TRUE(waitUntil([&] { return settingsWrites().size() == 1; }));
     clock.advance(61s);
     ASSERT_TRUE(waitUntil([&] { return !draft().isPending(); }));
+    release();
     ASSERT_TRUE(waitUntil(
         [&] { return engineObject("/settings")["detection"].toObject()["max_gap_s"].toDouble() == 2.6; }));
     EXPECT_EQ(draft().numeric.at(DetectionNumeric::maxGapS).failure, "O motor não respondeu a tempo.");
@@ -240,7 +243,7 @@ TEST_F(DetectionTuning, AnApplyThatTimedOutAndWasNotTakenKeepsItsNotice) {
     for (const bool editedSince : {false, true}) {
         SCOPED_TRACE(editedSince ? "edited since" : "overwritten by another client");
         model->clearNotices();
-        delay("PUT", "/settings", 1.0);
+        hold("PUT", "/settings");
         edit(DetectionSwitch::detectFixedPoints,
              !*draft().switches.at(DetectionSwitch::detectFixedPoints).effective);
         model->applyDetectionTuning();
@@ -248,6 +251,7 @@ TEST_F(DetectionTuning, AnApplyThatTimedOutAndWasNotTakenKeepsItsNotice) {
         clock.advance(61s);
         ASSERT_TRUE(waitUntil([&] { return !draft().isPending(); }));
         const bool sent = *draft().switches.at(DetectionSwitch::detectFixedPoints).requested;
+        release();
         ASSERT_TRUE(waitUntil([&] {
             return engineObject("/settings")["detection"].toObject()["detect_fixed_points"].toBool() == sent;
         }));
@@ -305,12 +309,14 @@ TEST_F(DetectionTuning, ABlockedApplySendsNothingAndMarksTheChangedValues) {
 
 TEST_F(DetectionTuning, AnAnswerAfterTheActiveSourceChangedIsDropped) {
     const records::EngineSettings held = *model->settings.engineSettings.peek();
-    delay("PUT", "/settings", 0.3);
+    hold("PUT", "/settings");
     edit(DetectionNumeric::maxGapS, 2.3);
     model->applyDetectionTuning();
     ASSERT_TRUE(waitUntil([&] { return !settingsWrites().empty(); }));
     activeSourceBecomes("src_quintal");
     EXPECT_FALSE(draft().isPending()) << "a fresh draft for the new source";
+    release();
+    ASSERT_TRUE(waitUntil([&] { return model->busyKeys.busy.peek().empty(); })) << "the answer came";
     settle();
     EXPECT_EQ(model->settings.engineSettings.peek()->detection->maxGapS, held.detection->maxGapS)
         << "the answer is not stored";
@@ -319,7 +325,7 @@ TEST_F(DetectionTuning, AnAnswerAfterTheActiveSourceChangedIsDropped) {
 
     // The same for a failure after a reconnect to the same engine; the values can be sent again.
     refuse("PUT", "/settings", "Tarde demais.");
-    delay("PUT", "/settings", 0.3);
+    hold("PUT", "/settings");
     model->syncAppliedSettings();
     edit(DetectionNumeric::maxGapS, 2.5);
     model->applyDetectionTuning();
@@ -327,6 +333,8 @@ TEST_F(DetectionTuning, AnAnswerAfterTheActiveSourceChangedIsDropped) {
     renewGeneration();
     model->syncAppliedSettings();
     EXPECT_FALSE(draft().isPending()) << "a request that can no longer be answered ends";
+    release();
+    ASSERT_TRUE(waitUntil([&] { return model->busyKeys.busy.peek().empty(); })) << "the refusal came";
     settle();
     EXPECT_TRUE(noticeTexts().empty());
     EXPECT_FALSE(draft().numeric.at(DetectionNumeric::maxGapS).failure);
@@ -335,7 +343,7 @@ TEST_F(DetectionTuning, AnAnswerAfterTheActiveSourceChangedIsDropped) {
 TEST_F(DetectionTuning, ARereadBegunBeforeAnApplyDoesNotOverwriteIt) {
     // The re-read answers what the engine held when it was asked, but only after the apply.
     script("GET", "/settings", 200, engineObject("/settings"));
-    delay("GET", "/settings", 0.4);
+    hold("GET", "/settings");
     bool reread = false;
     platform::detach([](AppModel& m, bool& flag) -> QCoro::Task<void> {
         co_await m.refreshDetectionTuning();
@@ -344,6 +352,8 @@ TEST_F(DetectionTuning, ARereadBegunBeforeAnApplyDoesNotOverwriteIt) {
     ASSERT_TRUE(waitUntil([&] { return !paths().empty(); }));
     edit(DetectionNumeric::maxGapS, 2.3);
     model->applyDetectionTuning();
+    ASSERT_TRUE(waitUntil([&] { return settingsWrites().size() == 1; }));
+    release();
     ASSERT_TRUE(waitUntil([&] { return reread && model->busyKeys.busy.peek().empty(); }));
     EXPECT_EQ(model->settings.engineSettings.peek()->detection->maxGapS, 2.3);
     EXPECT_EQ(draft().numeric.at(DetectionNumeric::maxGapS).draft, 2.3);

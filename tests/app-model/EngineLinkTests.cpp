@@ -449,6 +449,51 @@ TEST_F(EngineLinkTest, ASwitchClearsThePreviousEngineWhileAReconnectKeepsTheCata
     settle();
 }
 
+// The selected profile saved again (a new key proven in the sharing settings, a new name): a
+// session with the processor it names is made again without closing what the operator has open;
+// one that now names another processor starts afresh.
+TEST_F(EngineLinkTest, ReopeningTheSessionOfTheSameProcessorKeepsTheOpenReview) {
+    for (const bool sameProcessor : {true, false}) {
+        SCOPED_TRACE(sameProcessor ? "same processor" : "the profile now names another processor");
+        build();
+        connectFully();
+        settle();
+        ASSERT_EQ(model->link.processorStatus.peek(), ProcessorStatus::identified());
+        ASSERT_FALSE(model->catalog.events.peek().empty());
+        const std::string reviewed = model->catalog.events.peek().front().id;
+        model->openReview(reviewed);
+        ASSERT_EQ(model->navigation.reviewEventID.peek(), reviewed);
+        const std::int64_t counter = model->epochs.counter;
+
+        Profile profile = *model->store->profile(model->link.selectedProfileID.peek());
+        profile.name = "Estação renomeada";
+        if (!sameProcessor) {
+            profile.confirmedProcessorID = "proc_outro";
+        }
+        model->store->upsert(profile);
+        model->refreshSession();
+        EXPECT_EQ(model->epochs.counter, counter + 1) << "a new connection";
+        EXPECT_EQ(model->link.api.peek()->generation(), model->epochs.current);
+        if (sameProcessor) {
+            EXPECT_EQ(model->navigation.reviewEventID.peek(), reviewed);
+            EXPECT_FALSE(model->catalog.events.peek().empty());
+            ASSERT_TRUE(waitUntil([&] { return model->link.sseConnected.peek(); }, 30s));
+            settle();
+            EXPECT_EQ(model->link.processorStatus.peek(), ProcessorStatus::identified());
+            EXPECT_EQ(model->navigation.reviewEventID.peek(), reviewed) << "still open once connected";
+            EXPECT_EQ(model->selectedProfile().name, "Estação renomeada");
+        } else {
+            EXPECT_FALSE(model->navigation.reviewEventID.peek().has_value());
+            EXPECT_TRUE(model->catalog.events.peek().empty());
+            ASSERT_TRUE(waitUntil(
+                [&] { return model->link.processorStatus.peek().kind() == ProcessorStatus::Kind::mismatch; },
+                30s));
+            settle();
+        }
+        model.reset();
+    }
+}
+
 TEST_F(EngineLinkTest, RemovingTheSelectedProfileFollowsTheStoresSelectionWithoutNotice) {
     build([&](connection::ProcessorStore& store) {
         store.upsert(remote("prof_b"));

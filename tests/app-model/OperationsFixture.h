@@ -127,6 +127,13 @@ protected:
         control("delay", QJsonObject{{"path", "/api/v1" + path}, {"method", method}, {"seconds", seconds}});
     }
 
+    // Holds the matching request unanswered until `release()`, then the engine handles it as usual:
+    // the test, not the machine's speed, decides whether the client has given up on it by then.
+    void hold(const QString& method, const QString& path) {
+        control("hold", QJsonObject{{"path", "/api/v1" + path}, {"method", method}});
+    }
+    void release() { control("release", QJsonObject{}); }
+
     static QJsonObject json(const std::string& text) {
         return QJsonDocument::fromJson(QByteArray::fromStdString(text)).object();
     }

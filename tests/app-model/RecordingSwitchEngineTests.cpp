@@ -114,12 +114,14 @@ TEST_F(RecordingSwitch, AFailureRestoresTheSwitchAndSaysWhy) {
 // A switch that timed out and that the engine took after all: the next readback of the settings
 // shows it as the engine's, and its error notice leaves the bell's count with the failure line.
 TEST_F(RecordingSwitch, ASwitchThatTimedOutAndWasTakenSettlesItsNotice) {
-    engine_->request("POST", "/_test/delay", R"({"path":"/api/v1/settings","method":"PUT","seconds":1.0})");
+    // Held until the client has given up on it, then taken.
+    engine_->request("POST", "/_test/hold", R"({"path":"/api/v1/settings","method":"PUT"})");
     model->editRecordingEnabled(false);
     model->applyRecordingEnabled();
     ASSERT_TRUE(waitUntil([&] { return settingsWrites().size() == 1; }));
     clock.advance(61s);
     ASSERT_TRUE(waitUntil([&] { return !setting().inFlight; }));
+    engine_->request("POST", "/_test/release", "{}");
     EXPECT_EQ(setting().failure, "O motor não respondeu a tempo.");
     const std::string notice = "Gravação: O motor não respondeu a tempo.";
     ASSERT_EQ(noticeTexts(), std::vector<std::string>{notice});
@@ -162,7 +164,7 @@ TEST_F(RecordingSwitch, RefusedWithoutALinkOrOnAReadOnlyProcessor) {
 }
 
 TEST_F(RecordingSwitch, ALateAnswerOfAnEarlierConnectionNeitherAppliesNorLocksTheSwitch) {
-    engine_->request("POST", "/_test/delay", R"({"path":"/api/v1/settings","method":"PUT","seconds":0.4})");
+    engine_->request("POST", "/_test/hold", R"({"path":"/api/v1/settings","method":"PUT"})");
     model->editRecordingEnabled(false);
     model->applyRecordingEnabled();
     ASSERT_TRUE(waitUntil([&] { return !settingsWrites().empty(); })) << "the request is on its way";
@@ -175,6 +177,7 @@ TEST_F(RecordingSwitch, ALateAnswerOfAnEarlierConnectionNeitherAppliesNorLocksTh
     EXPECT_EQ(setting().inFlight, std::nullopt) << "the switch works again at once";
     EXPECT_TRUE(setting().draft) << "showing what the engine last said";
 
+    engine_->request("POST", "/_test/release", "{}");
     ASSERT_TRUE(waitUntil([&] { return model->busyKeys.busy.peek().empty(); }));
     EXPECT_EQ(model->settings.engineSettings.peek()->recording->enabled, true)
         << "the late answer is not applied";

@@ -1,5 +1,5 @@
-"""The test commands under /_test/: injected failures, delays, stalls, redirects, tokens, messages and
-the request log; and that they do not exist without --test-control."""
+"""The test commands under /_test/: injected failures, delays, stalls, holds, redirects, tokens,
+messages and the request log; and that they do not exist without --test-control."""
 
 import json
 import socket
@@ -62,6 +62,28 @@ class RuleTests(unittest.TestCase):
         control("release")
         connection.close()
         self.assertEqual(ENGINE.request("GET", "/api/v1/state").status, 200)
+
+    def test_hold_handles_the_call_once_released_even_after_its_client_left(self):
+        before = ENGINE.request("GET", "/api/v1/settings").json()["detection"]["detect_fixed_points"]
+        control("hold", {"path": "/api/v1/settings", "method": "PUT"})
+        connection = ENGINE.connection(timeout=0.5)
+        connection.request("PUT", "/api/v1/settings",
+                           json.dumps({"detection": {"detect_fixed_points": not before}}),
+                           {"Content-Type": "application/json"})
+        with self.assertRaises(socket.timeout):
+            connection.getresponse()
+        connection.close()
+        self.assertEqual(ENGINE.request("GET", "/api/v1/settings").json()["detection"]["detect_fixed_points"],
+                         before, "nothing is done while held")
+        control("release")
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline and not all(
+                entry["done"] for entry in control("requests", method="GET")["items"]
+                if entry["method"] == "PUT"):
+            time.sleep(0.02)
+        self.assertEqual(ENGINE.request("GET", "/api/v1/settings").json()["detection"]["detect_fixed_points"],
+                         not before)
+        ENGINE.request("PUT", "/api/v1/settings", {"detection": {"detect_fixed_points": before}})
 
     def test_bad_rules_are_refused(self):
         for kind, body in (("fail", {"path": "/x"}), ("fail", {"path": "x", "status": 500}),

@@ -411,15 +411,16 @@ TEST_F(ZoneEditor, ASaveThatGotNoAnswerIsReadAgainAndNeverStoredTwice) {
         return std::count_if(zones.begin(), zones.end(),
                              [&](const QJsonValue& z) { return z.toObject()["label"].toString() == label; });
     };
-    // The engine takes the save a second after the client gave up on it.
+    // The engine takes the save once the client gave up on it.
     const auto unanswered = [&](memory::ZoneEditorView& editor, const QString& label) {
-        engine_->request("POST", "/_test/delay", (rule + R"("seconds":1.0})").toUtf8());
+        engine_->request("POST", "/_test/hold", (rule + R"("times":1})").toUtf8());
         child<QPushButton>(editor, "zoneSave")->click();
         EXPECT_TRUE(waitUntil([&] { return received("POST", path).size() == 1; }));
         clock.advance(61s);
         EXPECT_TRUE(waitUntil([&] { return !editor.busy(); }));
         EXPECT_EQ(editor.message(), "Não foi possível salvar. O desenho foi guardado.");
         EXPECT_EQ(editor.points().size(), 3u);
+        engine_->request("POST", "/_test/release", "{}");
         EXPECT_TRUE(waitUntil([&] { return engineHolds(label) == 1; }));
         clearRequests();
     };

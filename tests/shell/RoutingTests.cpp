@@ -166,25 +166,24 @@ TEST_F(RoutingTest, AReviewTakesCentreAndInspectorWhateverTheSection) {
     EXPECT_EQ(qobject_cast<QLabel*>(window().content()->screen())->text(), "ReviewView:evt-1");
     EXPECT_EQ(inspector(), "ReviewInspector");
     const std::string local = model->selectedProfile().name;
-    EXPECT_EQ(MainWindow::subtitle(model->view()).toStdString(), local + " · Revisar Bólido a leste");
-    EXPECT_EQ(window().windowTitle(), MainWindow::subtitle(model->view()));
+    EXPECT_EQ(window().windowTitle().toStdString(), local + " · Revisar Bólido a leste");
 
     // Another event is another review: both places are built anew.
     model->navigation.reviewEventID = std::optional<std::string>("evt-2");
     settle();
     EXPECT_EQ(built["ReviewView"], 2);
     EXPECT_EQ(built["ReviewInspector"], 2);
-    EXPECT_EQ(MainWindow::subtitle(model->view()).toStdString(), local + " · Revisar evt-2")
-        << "an empty label";
+    EXPECT_EQ(window().windowTitle().toStdString(), local + " · Revisar evt-2") << "an empty label";
     model->navigation.reviewEventID = std::optional<std::string>("evt-unloaded");
-    EXPECT_EQ(MainWindow::subtitle(model->view()).toStdString(), local + " · Revisar evt-unloaded");
+    settle();
+    EXPECT_EQ(window().windowTitle().toStdString(), local + " · Revisar evt-unloaded");
 
     // Choosing a section ends the review.
     model->select(Section::events);
     settle();
     EXPECT_EQ(centre(), "EventsView");
     EXPECT_EQ(inspector(), "EventInspector");
-    EXPECT_EQ(MainWindow::subtitle(model->view()).toStdString(), local + " · Eventos");
+    EXPECT_EQ(window().windowTitle().toStdString(), local + " · Eventos");
 }
 
 TEST_F(RoutingTest, EachRouteIsBuiltAnewWhenItBecomesCurrent) {
@@ -290,11 +289,12 @@ TEST_F(RoutingTest, HidingTheInspectorRemovesTheColumnAndShowingItBuildsItAnew) 
 
 TEST_F(RoutingTest, TheSubtitleNamesTheProfileInUse) {
     model->link.selectedProfileID = std::string("no-such-profile");
-    EXPECT_EQ(MainWindow::subtitle(model->view()).toStdString(),
-              model->store->localProfile().name + " · Observar");
+    window();
+    settle();
+    EXPECT_EQ(window().windowTitle().toStdString(), model->store->localProfile().name + " · Observar");
     model->navigation.section = Section::memory;
-    EXPECT_EQ(MainWindow::subtitle(model->view()).toStdString(),
-              model->store->localProfile().name + " · Aprendizado");
+    settle();
+    EXPECT_EQ(window().windowTitle().toStdString(), model->store->localProfile().name + " · Aprendizado");
     EXPECT_EQ(model->store->localProfile().name, "Este computador");
 }
 

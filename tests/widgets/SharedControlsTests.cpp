@@ -1,20 +1,24 @@
 // The shared controls under the application's style: the wheel edits no value it was not meant to,
-// the control the focus goes to is scrolled into view,
+// the control the focus goes to is scrolled into view, a row of choices is one Tab stop,
 // a disabled prominent button and the chosen segment of a picker are told apart by their pixels, an
 // unchecked box is visible on the dark theme, and a cut text can still be read whole.
 
 #include "presentation/Theme.h"
 #include "widgets/AppStyle.h"
+#include "widgets/ChoiceReading.h"
+#include "widgets/ChoiceStops.h"
 #include "widgets/PaintedText.h"
 #include "widgets/ProminentButton.h"
 #include "widgets/SegmentedPicker.h"
 #include "widgets/Typography.h"
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFocusEvent>
+#include <QHBoxLayout>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -262,6 +266,87 @@ TEST_F(SharedControls, APickerReadsAsANamedRowOfChoices) {
         slow->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
         EXPECT_EQ(announced, 0);
         EXPECT_TRUE(chosen("slow"));
+    }
+}
+
+// A row of choices is one Tab stop, as a radio group or a tab bar: Tab enters it at the chosen
+// choice and the next Tab leaves it; the stop follows the choice, and goes to the first choice that
+// can be chosen while the chosen one cannot. Rows of checkable segments and rows whose screen marks
+// the chosen choice behave alike.
+TEST_F(SharedControls, ARowOfChoicesIsOneTabStopEnteredAtTheChosenChoice) {
+    struct Row {
+        const char* kind;
+        // Makes a row of three choices in `window` and returns them; `choose(i)` chooses one.
+        std::function<QList<QAbstractButton*>(QWidget*)> make;
+        std::function<void(const QList<QAbstractButton*>&, int)> choose;
+    };
+    const Row rows[] = {
+        {"segmented picker",
+         [](QWidget* window) {
+             auto* picker = new SegmentedPicker(ChoiceKind::options, QStringLiteral("Velocidade"), window);
+             QList<QAbstractButton*> made;
+             for (int i = 0; i < 3; ++i) {
+                 made.append(picker->addSegment(QString::number(i + 1) + QStringLiteral("×"), i));
+             }
+             window->layout()->addWidget(picker);
+             return made;
+         },
+         [](const QList<QAbstractButton*>& choices, int i) { choices[i]->setChecked(true); }},
+        {"row marked by its screen",
+         [](QWidget* window) {
+             auto* row = new QWidget(window);
+             readAsChoices(row, ChoiceKind::options, QStringLiteral("Ampliação"));
+             auto* line = new QHBoxLayout(row);
+             QList<QAbstractButton*> made;
+             for (int i = 0; i < 3; ++i) {
+                 auto* choice = new QPushButton(QString::number(i + 1), row);
+                 readAsChoice(choice, ChoiceKind::options);
+                 line->addWidget(choice);
+                 made.append(choice);
+             }
+             ChoiceStops::keep(row);
+             window->layout()->addWidget(row);
+             return made;
+         },
+         [](const QList<QAbstractButton*>& choices, int i) {
+             for (int j = 0; j < choices.size(); ++j) {
+                 setChoiceChosen(choices[j], j == i);
+             }
+         }},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.kind);
+        QWidget window;
+        new QVBoxLayout(&window);
+        auto* before = new QPushButton(QStringLiteral("Antes"), &window);
+        window.layout()->addWidget(before);
+        const QList<QAbstractButton*> choices = r.make(&window);
+        auto* after = new QPushButton(QStringLiteral("Depois"), &window);
+        window.layout()->addWidget(after);
+        r.choose(choices, 1);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        const auto tab = [&](bool back = false) {
+            QTest::keyClick(window.focusWidget(), back ? Qt::Key_Backtab : Qt::Key_Tab,
+                            back ? Qt::ShiftModifier : Qt::NoModifier);
+            return window.focusWidget();
+        };
+        before->setFocus();
+        EXPECT_EQ(tab(), choices[1]) << "entered at the chosen choice";
+        EXPECT_EQ(tab(), after) << "left by the next Tab";
+        EXPECT_EQ(tab(true), choices[1]);
+        EXPECT_EQ(tab(true), before);
+
+        r.choose(choices, 2);
+        EXPECT_EQ(tab(), choices[2]) << "the stop follows the choice";
+        EXPECT_EQ(tab(), after);
+
+        choices[2]->setEnabled(false);
+        before->setFocus();
+        EXPECT_EQ(tab(), choices[0]) << "the chosen choice cannot be chosen: the first one can";
+        EXPECT_EQ(tab(), after);
     }
 }
 
