@@ -12,6 +12,7 @@
 #include "widgets/AccessibleText.h"
 #include "widgets/Chip.h"
 #include "widgets/ChoiceReading.h"
+#include "widgets/ChoiceStops.h"
 #include "widgets/PaintedText.h"
 #include "widgets/PlainSymbolButton.h"
 #include "widgets/StatusDot.h"
@@ -96,6 +97,7 @@ AppHeaderBar::AppHeaderBar(Parts model, QWidget* parent)
         tabs_[i] = tab;
         tabRow->addWidget(tab, 0, Qt::AlignVCenter);
     }
+    widgets::ChoiceStops::keep(tabs);
     row->addWidget(tabs, 0, Qt::AlignVCenter);
     row->addStretch(1);
 

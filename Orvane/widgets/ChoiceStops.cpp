@@ -12,7 +12,8 @@ namespace orvane::widgets {
 namespace {
 
 constexpr const char* kStops = "orvaneChoiceStops";
-constexpr const char* kWatched = "orvaneChoiceStopWatched";
+// The focus policy a choice was made with, kept while the row moves its Tab stop.
+constexpr const char* kOwnPolicy = "orvaneChoiceOwnPolicy";
 
 QList<QAbstractButton*> choicesOf(const QWidget* row) {
     QList<QAbstractButton*> choices;
@@ -51,8 +52,10 @@ public:
                 stop = choices[i];
             }
         }
+        // The stop keeps its own policy; the others only what it has besides Tab (a click).
         for (QAbstractButton* choice : choices) {
-            choice->setFocusPolicy(choice == stop ? Qt::StrongFocus : Qt::ClickFocus);
+            const auto own = static_cast<Qt::FocusPolicy>(choice->property(kOwnPolicy).toInt());
+            choice->setFocusPolicy(choice == stop ? own : static_cast<Qt::FocusPolicy>(own & ~Qt::TabFocus));
         }
     }
 
@@ -80,10 +83,10 @@ protected:
 
 private:
     void watch(QAbstractButton* choice) {
-        if (choice->property(kWatched).toBool()) {
+        if (choice->property(kOwnPolicy).isValid()) {
             return;
         }
-        choice->setProperty(kWatched, true);
+        choice->setProperty(kOwnPolicy, static_cast<int>(choice->focusPolicy()));
         choice->installEventFilter(this);
         if (choice->isCheckable()) {
             connect(choice, &QAbstractButton::toggled, this, &Stops::place);
