@@ -97,7 +97,8 @@ AppHeaderBar::AppHeaderBar(Parts model, QWidget* parent)
         tabs_[i] = tab;
         tabRow->addWidget(tab, 0, Qt::AlignVCenter);
     }
-    widgets::ChoiceStops::keep(tabs);
+    // A section takes a moment to show: the arrows move along the tabs, Space shows the one reached.
+    widgets::ChoiceStops::keep(tabs, widgets::ChoiceStops::Arrows::move);
     row->addWidget(tabs, 0, Qt::AlignVCenter);
     row->addStretch(1);
 

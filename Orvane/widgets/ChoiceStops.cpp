@@ -31,9 +31,10 @@ bool reachable(const QAbstractButton* choice) {
 
 class Stops final : public QObject {
 public:
-    explicit Stops(QWidget* row)
+    Stops(QWidget* row, ChoiceStops::Arrows arrows)
         : QObject(row)
-        , row_(row) {
+        , row_(row)
+        , arrows_(arrows) {
         setObjectName(QString::fromLatin1(kStops));
         row->installEventFilter(this);
     }
@@ -55,7 +56,8 @@ public:
         // The stop keeps its own policy; the others only what it has besides Tab (a click).
         for (QAbstractButton* choice : choices) {
             const auto own = static_cast<Qt::FocusPolicy>(choice->property(kOwnPolicy).toInt());
-            choice->setFocusPolicy(choice == stop ? own : static_cast<Qt::FocusPolicy>(own & ~Qt::TabFocus));
+            const Qt::FocusPolicy besides = (own & Qt::ClickFocus) != 0 ? Qt::ClickFocus : Qt::NoFocus;
+            choice->setFocusPolicy(choice == stop ? own : besides);
         }
     }
 
@@ -104,7 +106,9 @@ private:
         for (qsizetype i = at + toward; at >= 0 && i >= 0 && i < choices.size(); i += toward) {
             if (reachable(choices[i])) {
                 choices[i]->setFocus(Qt::TabFocusReason);
-                choices[i]->click();
+                if (arrows_ == ChoiceStops::Arrows::choose) {
+                    choices[i]->click();
+                }
                 break;
             }
         }
@@ -112,6 +116,7 @@ private:
     }
 
     QWidget* row_;
+    ChoiceStops::Arrows arrows_;
 };
 
 Stops* stopsOf(const QWidget* row) {
@@ -120,10 +125,10 @@ Stops* stopsOf(const QWidget* row) {
 
 } // namespace
 
-void ChoiceStops::keep(QWidget* row) {
+void ChoiceStops::keep(QWidget* row, Arrows arrows) {
     Stops* stops = stopsOf(row);
     if (stops == nullptr) {
-        stops = new Stops(row);
+        stops = new Stops(row, arrows);
     }
     stops->place();
 }
