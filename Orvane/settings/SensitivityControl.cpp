@@ -383,8 +383,8 @@ QWidget* SensitivityControl::buildNumericRow(DetectionNumeric value) {
     parts.slider->setPageStep(1);
     parts.slider->setAccessibleName(title(value));
     widgets::readSliderAs(parts.slider, [value](int tick) {
-        const double number = DetectionNumerics::range(value).lower + tick * DetectionNumerics::step(value);
-        return widgets::SliderReading{formatted(value, number), number};
+        return formatted(value,
+                         DetectionNumerics::range(value).lower + tick * DetectionNumerics::step(value));
     });
     connect(parts.slider, &QSlider::valueChanged, this, [this, value](int tick) {
         edit(value, DetectionNumerics::range(value).lower + tick * DetectionNumerics::step(value));
@@ -534,9 +534,9 @@ void SensitivityControl::refresh() {
         // At an end of the range the step that would leave it is offered no more.
         const DetectionNumerics::ClosedRange range = DetectionNumerics::range(value);
         const double slack = DetectionNumerics::step(value) * 1e-6;
-        parts.minus->setEnabled(enabled && setting.draft > range.lower + slack);
-        parts.plus->setEnabled(enabled && setting.draft < range.upper - slack);
-        parts.slider->setEnabled(enabled);
+        focusHold_.setEnabled(parts.minus, enabled && setting.draft > range.lower + slack);
+        focusHold_.setEnabled(parts.plus, enabled && setting.draft < range.upper - slack);
+        focusHold_.setEnabled(parts.slider, enabled);
         {
             QSignalBlocker block(parts.slider);
             parts.slider->setValue(tickFor(value, setting.draft));
@@ -552,7 +552,7 @@ void SensitivityControl::refresh() {
     for (auto& [value, parts] : switchRows_) {
         const app::AppliedSetting<bool>& setting = draft.switches.at(value);
         parts.toggle->setChecked(setting.draft);
-        parts.toggle->setEnabled(accepts && !pending && setting.effective.has_value());
+        focusHold_.setEnabled(parts.toggle, accepts && !pending && setting.effective.has_value());
         const ColoredText status =
             unread(setting.effective.has_value()) ? readKeyStatus() : appliedStatus<bool>(setting, onOff);
         setText(parts.status, status.text);
@@ -565,7 +565,15 @@ void SensitivityControl::refresh() {
         presetButtons_[i]->setProperty("chosen", chosen);
         setColor(presetButtons_[i], chosen ? Theme::cyan() : Theme::textSecondary());
     }
-    presetRow_->setEnabled(accepts && !pending && ground && floor.effective.has_value());
+    // The buttons are held one by one (the focus comes back to the one pressed), the row with them.
+    const bool presetsOn = accepts && !pending && ground && floor.effective.has_value();
+    if (presetsOn) {
+        presetRow_->setEnabled(true);
+    }
+    for (QPushButton* button : presetButtons_) {
+        focusHold_.setEnabled(button, presetsOn);
+    }
+    presetRow_->setEnabled(presetsOn);
     groundNote_->setVisible(!ground);
     const bool reserve = detection && detection->skyReserve;
     reserveNote_->setVisible(reserve);
@@ -589,10 +597,10 @@ void SensitivityControl::refresh() {
     }
 
     setText(footerNote_, sensitivityFooterNote(connected, readOnly, pending, draft.dirtyCount()));
-    restore_->setEnabled(accepts && !pending);
-    discard_->setEnabled(accepts && !pending && draft.dirtyCount() >= 1);
+    focusHold_.setEnabled(restore_, accepts && !pending);
+    focusHold_.setEnabled(discard_, accepts && !pending && draft.dirtyCount() >= 1);
     apply_->setText(pending ? QStringLiteral("Aplicando…") : QStringLiteral("Aplicar"));
-    apply_->setEnabled(accepts && !pending && model_.settingsOps.hasApplicableDetectionChanges());
+    focusHold_.setEnabled(apply_, accepts && !pending && model_.settingsOps.hasApplicableDetectionChanges());
 }
 
 } // namespace orvane::settings

@@ -10,6 +10,7 @@
 // edits the model's draft and calls the model's operations.
 
 #include "app-model/DetectionTuningDraft.h"
+#include "widgets/FocusHold.h"
 
 #include <QWidget>
 #include <map>
@@ -103,6 +104,10 @@ private:
     QPushButton* discard_ = nullptr;
     QPushButton* apply_ = nullptr;
     platform::ObservationTracker* tracker_ = nullptr;
+    // A focused control disabled by Qt alone would hand the focus to the next enabled one, which the
+    // scroll area then scrolls into view (the readout at the bottom, while the link is down): the
+    // editor holds the focus in place instead and gives it back once the control is enabled again.
+    widgets::FocusHold focusHold_{this};
 };
 
 } // namespace orvane::settings

@@ -25,6 +25,7 @@
 #include <QStyleOptionComboBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 #include <QWheelEvent>
 #include <atomic>
@@ -328,6 +329,43 @@ TEST_F(SettingsWindow, TheSensitivityEditorFollowsTheLinkAndTheDraft) {
     }
     EXPECT_FALSE(find<QWidget>(control, "maxGapSRow")->findChild<QSlider*>("slider")->isEnabled());
     saveShot(control, "sensitivity-disconnected");
+}
+
+// While the link is down every value rests; the control the operator was on keeps the editor where
+// it was (Qt alone would hand its focus to the readout at the bottom, and the list would scroll
+// there), and has the focus again once the link is back.
+TEST_F(SettingsWindow, TheSensitivityEditorKeepsItsPlaceWhileTheLinkIsDown) {
+    setFloorMode("degrau");
+    SensitivityControl control(tuningParts(), true);
+    control.resize(460, 560);
+    control.show();
+    control.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&control));
+    spin();
+    QScrollBar* bar = find<QScrollArea>(control, "sensitivityScroll")->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "the list is taller than its area";
+    const struct {
+        const char* row;
+        const char* name;
+    } cases[] = {{"skyReserveRow", "slider"}, {"floorGroundRow", "stepUp"}, {"groundPresets", "preset20"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* focused = find<QWidget>(*find<QWidget>(control, c.row), c.name);
+        focused->setFocus(Qt::MouseFocusReason);
+        ASSERT_TRUE(focused->hasFocus());
+        bar->setValue(0);
+
+        model->link.connection.set(app::Connection::disconnected("fora"));
+        spin();
+        ASSERT_FALSE(focused->isEnabled());
+        EXPECT_EQ(bar->value(), 0) << "the list stays where the operator had it";
+        EXPECT_FALSE(find<QToolButton>(control, "readoutToggle")->hasFocus());
+
+        model->link.connection.set(app::Connection::connected());
+        spin();
+        EXPECT_TRUE(focused->hasFocus()) << "back on the control once it can be used";
+        EXPECT_EQ(bar->value(), 0);
+    }
 }
 
 TEST_F(SettingsWindow, TheStepperOffersNoStepPastTheEndsOfTheRange) {
