@@ -823,6 +823,12 @@ private:
                      const std::optional<std::string>& context);
     // Takes the notices of the operation's failures off the screen and out of the bell's count.
     void settleFailures(const std::string& key);
+    // Posts the information notice of an outcome of the operator's own request; when the notice
+    // rules give it no toast (a routine repeat) and none of it is shown, it is still told as a
+    // quiet outcome.
+    void notifyOutcome(const std::string& text);
+    // Tells the outcome of the operator's request that posts no notice.
+    void tellOutcome(const std::string& text);
     platform::Subscription apiWatch_;
     platform::Subscription prefsWatch_;
     platform::Subscription stateWatch_;

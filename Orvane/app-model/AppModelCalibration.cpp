@@ -123,7 +123,7 @@ void AppModel::saveCalibration(const std::string& sourceID, boost::json::object 
                 co_return;
             }
             if (co_await reloadScenesAndSources(client, sourceID)) {
-                notify("Nova versão de calibração registrada (aproximada).", notices::NoticeLevel::info);
+                notifyOutcome("Nova versão de calibração registrada (aproximada).");
             }
         });
 }

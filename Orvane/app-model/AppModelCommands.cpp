@@ -330,7 +330,7 @@ void AppModel::markEvent() {
             upsert(marked);
             navigation.selection.set(Selection::event(marked.id));
             const std::string name = marked.label && !marked.label->empty() ? *marked.label : marked.id;
-            notify(name + " marcado.", notices::NoticeLevel::info);
+            notifyOutcome(name + " marcado.");
         });
 }
 

@@ -2,11 +2,23 @@
 // test, and the storage report.
 
 #include "app-model/AppModel.h"
+#include "presentation/Labels.h"
 #include "records/Equality.h"
 
 #include <boost/json/object.hpp>
 
 namespace orvane::app {
+
+namespace {
+
+// What the provider's status section shows after a save or a test: its state, in its own words.
+std::string providerOutcome(const std::string& done, const std::optional<records::ProviderStatus>& status) {
+    return done +
+           " Estado: " + presentation::Labels::providerState(status ? status->state : std::nullopt).text +
+           ".";
+}
+
+} // namespace
 
 void AppModel::saveSettings(records::SettingsPatch patch) {
     // A save that would leave the connected engine as it holds its settings sends nothing: the
@@ -18,7 +30,7 @@ void AppModel::saveSettings(records::SettingsPatch patch) {
         if (claim("settings")) {
             // The engine holds what the form shows: a save of it that failed before is mended.
             settleFailures("settings");
-            notify("Ajustes salvos no motor.", notices::NoticeLevel::info);
+            notifyOutcome("Ajustes salvos no motor.");
         }
         return;
     }
@@ -33,7 +45,7 @@ void AppModel::saveSettings(records::SettingsPatch patch) {
             settings.engineSettings.set(std::move(*answer));
             syncAppliedSettings();
             stopNarratorUnlessVoice();
-            notify("Ajustes salvos no motor.", notices::NoticeLevel::info);
+            notifyOutcome("Ajustes salvos no motor.");
         });
 }
 
@@ -55,6 +67,8 @@ void AppModel::saveProvider(records::ProviderConfig config) {
             }
             settings.providerConfig.set(std::move(held.config));
             settings.providerStatus.set(std::move(held.status));
+            // The tab only changes its rows: the operator is told in words.
+            tellOutcome(providerOutcome("Provedor salvo.", settings.providerStatus.peek()));
         });
 }
 
@@ -72,6 +86,7 @@ void AppModel::testProvider() {
             }
             records::ProviderStatus answer = client->decode<records::ProviderStatus>(*bytes);
             settings.providerStatus.set(std::move(answer));
+            tellOutcome(providerOutcome("Provedor testado.", settings.providerStatus.peek()));
         });
 }
 

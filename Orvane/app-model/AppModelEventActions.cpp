@@ -56,7 +56,7 @@ void AppModel::submitReview(const std::string& eventID) {
             }
             const std::optional<records::Event> loaded = event(eventID);
             const std::string name = loaded ? records::eventName(*loaded) : eventID;
-            notify("Revisão registrada para " + name + ".", notices::NoticeLevel::info);
+            notifyOutcome("Revisão registrada para " + name + ".");
         });
 }
 

@@ -140,7 +140,7 @@ void AppModel::createPattern(const std::string& sceneID, const std::string& kind
             if (!co_await platform::awaitGuarded(loadMemory(), alive, GuardedOperation::toRunner)) {
                 co_return false;
             }
-            notify("Regra criada nesta cena.", notices::NoticeLevel::info);
+            notifyOutcome("Regra criada nesta cena.");
             co_return true;
         },
         [onResult = std::move(onResult)](std::optional<std::string> failure) {

@@ -18,6 +18,19 @@ void AppModel::notify(const std::string& text, notices::NoticeLevel level,
     toasts_.post(text, level, code);
 }
 
+void AppModel::notifyOutcome(const std::string& text) {
+    const notices::NoticeStore::Ingest answer = toasts_.post(text, notices::NoticeLevel::info);
+    // A repeat whose toast is still shown is told by that toast.
+    const std::vector<QUuid>& shown = noticeBoard.toastIDs.peek();
+    if (!answer.raisesToast && std::find(shown.begin(), shown.end(), answer.id) == shown.end()) {
+        tellOutcome(text);
+    }
+}
+
+void AppModel::tellOutcome(const std::string& text) {
+    noticeBoard.quietOutcome.setAlways(text);
+}
+
 QUuid AppModel::report(const std::exception& error, const std::optional<std::string>& context) {
     const std::string description = GuardedOperation::failureText(error);
     return toasts_.post(context ? *context + ": " + description : description, notices::NoticeLevel::error)

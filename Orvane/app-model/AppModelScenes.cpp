@@ -104,10 +104,9 @@ void AppModel::saveRegions(const std::string& sceneID, std::vector<records::Scen
             storeScene(saved);
             const std::string version =
                 saved.regionsVersion ? std::to_string(*saved.regionsVersion) : std::string("?");
-            notify(
-                "Anotações da cena salvas (versão " + version +
-                    "); o motor passa a registrá-las nos eventos desta cena. Elas não recortam a detecção.",
-                notices::NoticeLevel::info);
+            notifyOutcome("Anotações da cena salvas (versão " + version +
+                          "); o motor passa a registrá-las nos eventos desta cena. Elas não recortam a "
+                          "detecção.");
             if (then) {
                 then();
             }

@@ -98,9 +98,8 @@ void AppModel::addSource(const CameraWizardDraft& draft, ResultHandler onResult)
                 station.sources.mutate([&](std::vector<records::Source>& list) { list.push_back(created); });
             }
             navigation.selectedSourceID.set(created.id);
-            notify("\u201C" + nameOf(created) + "\u201D cadastrada em " + processorName + ". " +
-                       "Use \u201CAtivar\u201D quando quiser começar a capturar.",
-                   notices::NoticeLevel::info);
+            notifyOutcome("\u201C" + nameOf(created) + "\u201D cadastrada em " + processorName + ". " +
+                          "Use \u201CAtivar\u201D quando quiser começar a capturar.");
             co_return true;
         },
         std::move(onResult),
@@ -131,7 +130,7 @@ void AppModel::updateSource(const std::string& id, const CameraWizardDraft& draf
             if (connectionChanged) {
                 text += " Ative de novo para valer a nova conexão.";
             }
-            notify(text, notices::NoticeLevel::info);
+            notifyOutcome(text);
             co_return true;
         },
         std::move(onResult), "Outra alteração desta fonte ainda está em andamento.");

@@ -24,6 +24,10 @@ struct NoticesState {
     // The toasts on screen, newest first.
     platform::Observed<std::vector<QUuid>> toastIDs;
     platform::Observed<bool> showNoticeCenter{false};
+    // The latest outcome of the operator's own request that shows no toast, to be told to assistive
+    // technology: a save whose notice the history grouped as a routine repeat, or one whose screen
+    // only changes a row. Set (and told) at each such outcome, also in the same words.
+    platform::Observed<std::string> quietOutcome;
 };
 
 class NoticesOperations {

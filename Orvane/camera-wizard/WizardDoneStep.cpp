@@ -61,8 +61,10 @@ QWidget* CameraWizardSheet::buildDoneStep() {
     auto* nameColumn = new QVBoxLayout(name);
     nameColumn->setContentsMargins(0, 0, 0, 0);
     nameColumn->setSpacing(4);
-    nameColumn->addWidget(fieldLabel(QStringLiteral("Nome da câmera"), name));
+    QLabel* nameLabel = fieldLabel(QStringLiteral("Nome da câmera"), name);
+    nameColumn->addWidget(nameLabel);
     doneName_ = new QLineEdit(name);
+    nameLabel->setBuddy(doneName_); // the field is read by its title
     doneName_->setObjectName("doneName");
     doneName_->setPlaceholderText(QStringLiteral("Ex.: Céu do quintal"));
     connect(doneName_, &QLineEdit::textEdited, this, [this](const QString& text) {

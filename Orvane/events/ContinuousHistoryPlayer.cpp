@@ -52,17 +52,12 @@ ContinuousHistoryPlayer::ContinuousHistoryPlayer(QWidget* parent)
     position_ = new QSlider(Qt::Horizontal, this);
     position_->setObjectName("segmentPosition");
     position_->setRange(0, 0);
-    position_->setAccessibleName(QStringLiteral("Posição no trecho, em segundos"));
+    position_->setAccessibleName(QStringLiteral("Posição no trecho"));
     // Read as the time it stands for, in whole seconds as its text shows it, not as a count of
     // tenths of a second.
-    widgets::readSliderAs(
-        position_,
-        [](int position) {
-            const double seconds = position / barSteps;
-            return widgets::SliderReading{
-                QString::fromStdString(records::Formatters::mediaTimeShort(seconds)), std::floor(seconds)};
-        },
-        1.0);
+    widgets::readSliderAs(position_, [](int position) {
+        return QString::fromStdString(records::Formatters::mediaTimeShort(position / barSteps));
+    });
     // The picture follows the bar once it is let go: one seek per drag.
     connect(position_, &QSlider::sliderReleased, this, [this] {
         if (player::ReviewPlayback* player = player_.data()) {

@@ -343,16 +343,11 @@ void ObserveView::buildBottomBar(QWidget* bar) {
     replayRow->addWidget(currentTime_, 0, Qt::AlignVCenter);
     timeline_ = new ReplayTimeline(replayTransport_);
     timeline_->setObjectName("timeline");
-    timeline_->setAccessibleName(QStringLiteral("Linha do tempo do arquivo, em segundos"));
+    timeline_->setAccessibleName(QStringLiteral("Linha do tempo do arquivo"));
     // Read as the time of the file it stands for, in whole seconds as the clock beside it shows it.
-    widgets::readSliderAs(
-        timeline_,
-        [](int position) {
-            const double seconds = position / timelineScale;
-            return widgets::SliderReading{QString::fromStdString(ObserveRules::mediaClock(seconds)),
-                                          std::floor(seconds)};
-        },
-        1.0);
+    widgets::readSliderAs(timeline_, [](int position) {
+        return QString::fromStdString(ObserveRules::mediaClock(position / timelineScale));
+    });
     timeline_->setMinimumWidth(220);
     replayRow->addWidget(timeline_, 1);
     durationText_ =

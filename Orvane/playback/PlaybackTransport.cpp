@@ -205,16 +205,10 @@ PlaybackTransport::PlaybackTransport(QWidget* parent)
     };
     slider_ = slider;
     slider_->setObjectName("positionSlider");
-    slider_->setAccessibleName(QStringLiteral("Posição no clipe, em segundos"));
+    slider_->setAccessibleName(QStringLiteral("Posição no clipe"));
     // Read as the time it stands for, in whole seconds of the clip as the position text shows it,
     // not as a count of milliseconds.
-    widgets::readSliderAs(
-        slider_,
-        [](int position) {
-            const double seconds = position / sliderScale;
-            return widgets::SliderReading{mediaShort(seconds), std::floor(seconds)};
-        },
-        1.0);
+    widgets::readSliderAs(slider_, [](int position) { return mediaShort(position / sliderScale); });
     slider_->setRange(0, 100);
     connect(slider_, &QSlider::valueChanged, this, [this](int value) {
         if (!updating_ && onSeek) {

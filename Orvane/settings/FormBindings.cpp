@@ -85,10 +85,7 @@ SliderBinding::SliderBinding(QSlider* control, double lower, double upper, doubl
     control_->setPageStep(1);
     QObject::connect(control_, &QSlider::valueChanged, control_,
                      [this](int tick) { operatorSet(valueAt(tick)); });
-    widgets::readSliderAs(control_, [this](int tick) {
-        const double at = valueAt(tick);
-        return widgets::SliderReading{shown_(at), at};
-    });
+    widgets::readSliderAs(control_, [this](int tick) { return shown_(valueAt(tick)); });
     show();
 }
 

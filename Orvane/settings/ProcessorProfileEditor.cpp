@@ -12,6 +12,7 @@
 #include "settings/ProcessorsWidgets.h"
 #include "settings/SettingsForm.h"
 #include "widgets/ActivitySpinner.h"
+#include "widgets/Announcement.h"
 #include "widgets/PanelModifier.h"
 #include "widgets/ProminentButton.h"
 #include "widgets/StatusDot.h"
@@ -118,13 +119,14 @@ ProcessorProfileEditor::ProcessorProfileEditor(Parts model, connection::Processo
 
     auto* tokenColumn = new QVBoxLayout();
     tokenColumn->setSpacing(4);
-    textLine(QStringLiteral("Token do motor (chaveiro do sistema)"), Typography::caption(),
-             Theme::textSecondary(), tokenColumn);
+    QLabel* tokenTitle = textLine(QStringLiteral("Token do motor (chaveiro do sistema)"),
+                                  Typography::caption(), Theme::textSecondary(), tokenColumn);
     token_ = new QLineEdit();
     token_->setObjectName("tokenField");
     token_->setEchoMode(QLineEdit::Password);
     token_->setPlaceholderText(QStringLiteral("Bearer token"));
-    token_->setAccessibleName(QStringLiteral("Bearer token"));
+    // Read by the title above it, as its neighbours are.
+    tokenTitle->setBuddy(token_);
     connect(token_, &QLineEdit::textEdited, this, [this](const QString& text) { editToken(text); });
     tokenColumn->addWidget(token_);
     textLine(
@@ -429,6 +431,10 @@ ProcessorProfileEditor::storeWithToken(const connection::ProcessorProfile& edite
     return stored;
 }
 
+QString ProcessorProfileEditor::savedText(const std::string& name) {
+    return QStringLiteral("Perfil \u201C") + QString::fromStdString(name) + QStringLiteral("\u201D salvo.");
+}
+
 void ProcessorProfileEditor::save() {
     if (!canSave()) {
         return;
@@ -460,6 +466,9 @@ void ProcessorProfileEditor::save() {
         refresh();
         return;
     }
+    // The sheet closes and the tab only changes its row: the operator is told in words, in the
+    // settings window.
+    widgets::Announcement::say(this, savedText(stored.name));
     QPointer<ProcessorProfileEditor> self(this);
     model_.linkOps.refreshProfiles();
     if (stored.id == model_.link.selectedProfileID.peek()) {

@@ -53,6 +53,8 @@ public:
 
     void runTest();
     void save();
+    // What a screen reader is told once a save has stored the profile named `name`.
+    static QString savedText(const std::string& name);
     void pairAgain();
     bool canSave() const;
     QString saveHelp() const;

@@ -383,8 +383,8 @@ QWidget* SensitivityControl::buildNumericRow(DetectionNumeric value) {
     parts.slider->setPageStep(1);
     parts.slider->setAccessibleName(title(value));
     widgets::readSliderAs(parts.slider, [value](int tick) {
-        const double number = DetectionNumerics::range(value).lower + tick * DetectionNumerics::step(value);
-        return widgets::SliderReading{formatted(value, number), number};
+        return formatted(value,
+                         DetectionNumerics::range(value).lower + tick * DetectionNumerics::step(value));
     });
     connect(parts.slider, &QSlider::valueChanged, this, [this, value](int tick) {
         edit(value, DetectionNumerics::range(value).lower + tick * DetectionNumerics::step(value));

@@ -115,7 +115,8 @@ MainWindow::MainWindow(app::ModelView model, const ScreenRegistry& registry, Win
     connect(banners_, &BlockingBannerOverlay::reservedHeightChanged, this, leaveRoom);
     leaveRoom(banners_->reservedHeight());
     toasts_ = new NoticeToastLayer({model_.noticeBoard, model_.noticesOps}, contentArea_);
-    new OutcomeSpeech({model_.link, model_.linkOps, model_.catalog, model_.busyKeys}, this);
+    new OutcomeSpeech({model_.link, model_.linkOps, model_.catalog, model_.busyKeys, model_.noticeBoard},
+                      this);
     toasts_->setObjectName("toasts");
     banners_->raise();
     toasts_->raise();

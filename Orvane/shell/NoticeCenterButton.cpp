@@ -179,6 +179,7 @@ void NoticeCenterButton::openCenter() {
     }
     popover_->move(at);
     popover_->show();
+    popover_->focusNewest();
 }
 
 void NoticeCenterButton::closeCenter() {

@@ -5,6 +5,7 @@
 #include "platform/ObservationTracker.h"
 #include "presentation/Theme.h"
 #include "shell/NoticeCenterRow.h"
+#include "widgets/AccessibleText.h"
 #include "widgets/FocusHandoff.h"
 #include "widgets/PaintedText.h"
 #include "widgets/ReadingOrder.h"
@@ -51,6 +52,10 @@ private:
 
 } // namespace
 
+QString NoticeCenterPopover::emptyText() {
+    return QStringLiteral("Nada registrado nesta sessão.");
+}
+
 QString NoticeCenterPopover::groupingNote() {
     return QStringLiteral("Mensagens repetidas são agrupadas. Depois de %1 vezes seguidas com menos de %2 s "
                           "entre uma e a próxima, param de aparecer sobre o vídeo e continuam sendo "
@@ -84,13 +89,13 @@ NoticeCenterPopover::NoticeCenterPopover(Parts model, QWidget* parent)
 
     empty_ = new QWidget(this);
     empty_->setObjectName("empty");
-    auto* emptyText = new widgets::PaintedText(QStringLiteral("Nada registrado nesta sessão."),
-                                               widgets::Typography::callout(), Theme::textTertiary(), empty_);
-    emptyText->setObjectName("emptyText");
-    emptyText->setTextAlignment(Qt::AlignHCenter);
+    auto* emptyLine =
+        new widgets::PaintedText(emptyText(), widgets::Typography::callout(), Theme::textTertiary(), empty_);
+    emptyLine->setObjectName("emptyText");
+    emptyLine->setTextAlignment(Qt::AlignHCenter);
     auto* emptyBox = new QVBoxLayout(empty_);
     emptyBox->setContentsMargins(0, 28, 0, 28);
-    emptyBox->addWidget(emptyText);
+    emptyBox->addWidget(emptyLine);
 
     scroll_ = new QScrollArea(this);
     scroll_->setFocusPolicy(Qt::NoFocus); // it only scrolls: not a Tab stop
@@ -156,8 +161,14 @@ void NoticeCenterPopover::placeFocusIn(QWidget* part) {
     setFocus(Qt::OtherFocusReason);
 }
 
+void NoticeCenterPopover::focusNewest() {
+    placeFocusIn(entries_.empty() ? empty_ : entries_.front().row);
+}
+
 void NoticeCenterPopover::refresh() {
     const bool empty = model_.noticeBoard.notices.get().items.empty();
+    // Read after the center's name when it holds the focus itself.
+    widgets::setAccessibleDescription(this, empty ? emptyText() : QString());
     if (empty && clear_->hasFocus()) {
         setFocus(Qt::OtherFocusReason);
     }

@@ -45,11 +45,16 @@ public:
     // Sizes the center to its content, once it is a window of its own.
     void fitWindow();
 
+    // Puts the focus on the newest notice, or, with an empty history, on the center itself, which
+    // is read with the line that says so: where the operator who opened it is.
+    void focusNewest();
+
     // The rows of the history list, top first.
     std::vector<NoticeCenterRow*> rows() const;
 
-    // The grouping note under the list.
+    // The grouping note under the list, and the line of an empty history.
     static QString groupingNote();
+    static QString emptyText();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -3,11 +3,13 @@
 #include "app-model/BusyState.h"
 #include "app-model/CatalogState.h"
 #include "app-model/LinkState.h"
+#include "app-model/NoticesState.h"
 #include "platform/ObservationTracker.h"
 #include "presentation/Labels.h"
 #include "records/EventQueries.h"
 #include "widgets/Announcement.h"
 
+#include <QApplication>
 #include <QWidget>
 
 namespace orvane::shell {
@@ -20,6 +22,12 @@ OutcomeSpeech::OutcomeSpeech(Parts model, QWidget* window)
     tracker_->refreshNow();
     listening_ = model_.catalog.eventChanges.listen(
         [this](const app::EventListChange& change) { eventsChanged(change); });
+    quietOutcomes_ = model_.noticeBoard.quietOutcome.onChange([this] {
+        // Where the operator acted: the settings window, say, rather than the main window.
+        QWidget* active = QApplication::activeWindow();
+        widgets::Announcement::say(active != nullptr ? active : window_,
+                                   QString::fromStdString(model_.noticeBoard.quietOutcome.peek()));
+    });
 }
 
 QString OutcomeSpeech::newEvent(const records::Event& event) {

@@ -1,10 +1,12 @@
 #pragma once
 // What the main window tells a screen reader of its own accord, without moving the focus: a new
-// event from the engine, the engine that stops answering and answers again, and the link that
-// comes back after the "Motor não conectado" card. (Toasts and the blocking cards say their own
+// event from the engine, the engine that stops answering and answers again, the link that comes
+// back after the "Motor não conectado" card, and the outcomes of the operator's requests that show
+// no toast (said in the window the operator is in). (Toasts and the blocking cards say their own
 // words as they show.)
 
 #include "app-model/EventListChanges.h"
+#include "platform/Observed.h"
 
 #include <QObject>
 #include <QString>
@@ -18,6 +20,7 @@ struct BusyState;
 struct CatalogState;
 class LinkOperations;
 struct LinkState;
+struct NoticesState;
 } // namespace orvane::app
 namespace orvane::platform {
 class ObservationTracker;
@@ -33,13 +36,14 @@ class OutcomeSpeech : public QObject {
     Q_OBJECT
 
 public:
-    // The link and the processor in use, the catalogue's events and its changes, and the busy keys
-    // that tell an event the operator marked.
+    // The link and the processor in use, the catalogue's events and its changes, the busy keys
+    // that tell an event the operator marked, and the quiet outcomes.
     struct Parts {
         const app::LinkState& link;
         app::LinkOperations& linkOps;
         const app::CatalogState& catalog;
         const app::BusyState& busyKeys;
+        const app::NoticesState& noticeBoard;
     };
 
     // Speaks in `window` while it lives.
@@ -62,6 +66,7 @@ private:
     QWidget* window_;
     platform::ObservationTracker* tracker_;
     std::shared_ptr<void> listening_;
+    platform::Subscription quietOutcomes_;
     std::optional<Link> link_;
     bool wasDown_ = false;
 };

@@ -33,15 +33,39 @@ private:
     const QString text_;
 };
 
+bool isDialog(const QWidget* window) {
+    return window->windowType() == Qt::Dialog || window->windowType() == Qt::Sheet;
+}
+
+// A screen reader reads a notification inside a dialog after the dialog's whole text (its title
+// and every label in it, as if the operator had just come to it): a sign for a dialog goes in the
+// window the dialog stands over, else in another window shown, where the text is said alone.
+QWidget* outsideDialogs(QWidget* window) {
+    QWidget* over = window;
+    while (isDialog(over) && over->parentWidget() != nullptr) {
+        over = over->parentWidget()->window();
+    }
+    if (!isDialog(over) && over->isVisible()) {
+        return over;
+    }
+    for (QWidget* shown : QApplication::topLevelWidgets()) {
+        if (shown->isVisible() && !isDialog(shown) && shown->windowType() == Qt::Window) {
+            return shown;
+        }
+    }
+    return window;
+}
+
 QWidget* windowFor(QWidget* near) {
+    QWidget* window = nullptr;
     if (near != nullptr && near->isVisible()) {
-        return near->window();
+        window = near->window();
+    } else if (QWidget* active = QApplication::activeWindow()) {
+        window = active;
+    } else if (near != nullptr) {
+        window = near->window();
     }
-    QWidget* active = QApplication::activeWindow();
-    if (active != nullptr) {
-        return active;
-    }
-    return near != nullptr ? near->window() : nullptr;
+    return window != nullptr ? outsideDialogs(window) : nullptr;
 }
 
 } // namespace

@@ -24,7 +24,7 @@ public:
     static constexpr int keptPerWindow = 6;
 
     // Says `text` (trimmed; nothing when empty) in the window of `near`, or in the active window
-    // when `near` is null or not shown.
+    // when `near` is null or not shown; for a dialog, in the window it stands over.
     static void say(QWidget* near, const QString& text);
 
     // The object name of every sign, for tests and scripts that look for them.

@@ -1,8 +1,12 @@
 #pragma once
 // What a slider tells assistive technology of its value: the value its row shows, in the row's own
-// words and units ("25 px", "00:00:02"), not the position it keeps internally (a tick index or a
-// count of milliseconds). Its number, in the shown unit, is what a screen reader reads where it
-// reads numbers only; the text is its value text.
+// words and units ("25 px", "00:00:02"), never the position it keeps internally (a tick index or a
+// count of milliseconds), nor that number bare.
+//
+// The Qt of this platform hands a screen reader no value text, only a number (which it reads
+// alone, without its unit). A read slider therefore offers no number at all: its shown text is its
+// description, which a screen reader says after its name as the focus comes, and each change of
+// that text while the slider holds the focus is said once, as a notification.
 
 #include <QString>
 #include <functional>
@@ -11,16 +15,8 @@ class QAbstractSlider;
 
 namespace orvane::widgets {
 
-struct SliderReading {
-    QString text;  // as the row shows it, with its unit
-    double number; // the shown number, in the shown unit
-};
-
-// Reads `slider`'s positions with `reader` from now on (and drops an interface made for it before).
-// `resolution` is the smallest difference of numbers the shown text tells apart (1 for a time shown
-// in whole seconds): a screen reader reads the number with as many decimals as it has. At 0 it is
-// the difference of the numbers of two positions one step apart.
-void readSliderAs(QAbstractSlider* slider, std::function<SliderReading(int position)> reader,
-                  double resolution = 0);
+// Reads `slider`'s positions with `shown` from now on (and drops an interface made for it before):
+// `shown(position)` is the text its row shows for that position, with its unit.
+void readSliderAs(QAbstractSlider* slider, std::function<QString(int position)> shown);
 
 } // namespace orvane::widgets

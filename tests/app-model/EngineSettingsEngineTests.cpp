@@ -99,6 +99,46 @@ TEST_F(EngineSettingsOperations, ASavedPatchReplacesTheSettingsAndReachesTheDraf
               "Salvar ajustes: O servidor vinculado não respondeu: a conexão foi recusada");
 }
 
+// The operator hears of every save once: a repeat that the notice rules show no toast for is told
+// without one, unless the toast of the same notice is still shown (which says the repeat); a
+// provider saved or tested, which posts no notice, is told with the state its tab then shows.
+TEST_F(EngineSettingsOperations, EverySaveIsToldOnceAlsoWhenItShowsNoToast) {
+    std::vector<std::string> quiet;
+    const platform::Subscription listening = model->noticeBoard.quietOutcome.onChange(
+        [&] { quiet.push_back(model->noticeBoard.quietOutcome.peek()); });
+    records::SettingsPatch patch;
+    patch.storage = records::StorageSettings{};
+    const auto save = [&](double budget) {
+        patch.storage->budgetMb = budget;
+        model->saveSettings(patch);
+        settle();
+        return model->noticeBoard.toastIDs.peek().size();
+    };
+    EXPECT_EQ(save(512), 1u);
+    EXPECT_EQ(save(513), 1u) << "the same toast, counting two";
+    EXPECT_EQ(save(514), 1u) << "routine now: no new toast";
+    EXPECT_EQ(quiet, std::vector<std::string>{}) << "the toast still shown tells the repeat";
+    clock.advance(30s);
+    ASSERT_TRUE(model->noticeBoard.toastIDs.peek().empty());
+    EXPECT_EQ(save(515), 0u);
+    EXPECT_EQ(save(516), 0u);
+    EXPECT_EQ(quiet, (std::vector<std::string>{"Ajustes salvos no motor.", "Ajustes salvos no motor."}));
+    EXPECT_EQ(model->noticeBoard.notices.peek().items.front().count, 5) << "still counted in the history";
+
+    quiet.clear();
+    records::ProviderConfig config = *model->settings.providerConfig.peek();
+    config.model = "llava";
+    model->saveProvider(config);
+    settle();
+    model->testProvider();
+    settle();
+    ASSERT_EQ(quiet.size(), 2u);
+    // The stand-in engine has no provider running.
+    EXPECT_EQ(quiet[0], "Provedor salvo. Estado: Indisponível.");
+    EXPECT_EQ(quiet[1], "Provedor testado. Estado: Indisponível.");
+    EXPECT_EQ(model->noticeBoard.notices.peek().items.size(), 1u) << "neither posts a notice";
+}
+
 TEST_F(EngineSettingsOperations, ASavedSettingOutlivesAnEngineRestartAndOneOutOfRangeIsRefused) {
     records::SettingsPatch patch;
     patch.storage = records::StorageSettings{};

@@ -166,10 +166,10 @@ TEST_F(AccessibilityEventsScreen, TheCataloguesRowIsTheFocusOnlyWhileTheTableHas
     EXPECT_GE(focusesIn(list), 1) << "the row the arrows moved to";
 }
 
-// A screen reader reads the position slider's value as it changes: a position the operator chose,
-// not the clip's own advance at every frame while it plays, nor where a pause left it (the pause
-// says it).
-TEST(PlaybackTransportReading, ThePositionIsToldOnlyWhenTheOperatorMovesIt) {
+// A screen reader hears the position slider's place as it changes, as the time its row shows: a
+// position the operator chose, once, not the clip's own advance at every frame while it plays, nor
+// where a pause left it (the pause says it), nor where a frame step landed (the review says it).
+TEST(PlaybackTransportReading, ThePositionIsSaidAsATimeOnlyWhenTheOperatorMovesIt) {
     if (const char* reason = std::getenv("ORVANE_DISPLAY_UNAVAILABLE")) {
         GTEST_SKIP() << reason;
     }
@@ -179,17 +179,12 @@ TEST(PlaybackTransportReading, ThePositionIsToldOnlyWhenTheOperatorMovesIt) {
     PlaybackTransport transport;
     transport.resize(600, 80);
     transport.show();
+    transport.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&transport));
     QSlider* slider = transport.slider();
+    slider->setFocus(Qt::TabFocusReason);
     AccessibilityEvents events;
-    const auto told = [&] {
-        QStringList values;
-        for (const auto& event : events.changes()) {
-            if (event.type == QAccessible::ValueChanged && event.object == slider) {
-                values.append(event.value);
-            }
-        }
-        return values.join(" | ").toStdString();
-    };
+    const auto said = [&] { return events.announced().join(" | ").toStdString(); };
     TransportValues at;
     at.duration = at.layoutDuration = 8;
     const auto show = [&](bool playing, double time) {
@@ -205,25 +200,24 @@ TEST(PlaybackTransportReading, ThePositionIsToldOnlyWhenTheOperatorMovesIt) {
         show(true, time);
     }
     show(false, 2.56);
-    EXPECT_EQ(told(), "") << "the playing clip's frames and its pause were read out";
+    EXPECT_EQ(said(), "") << "the playing clip's frames and its pause were read out";
 
-    // The operator's own move, by key or by step, is told once, as its row shows it.
-    slider->setFocus();
+    // The operator's own move, by key, is said once, as its row shows it; the player catching up
+    // within the same second says nothing new.
     QTest::keyClick(slider, Qt::Key_PageUp);
     show(false, 3.56);
     show(false, 3.6);
-    EXPECT_EQ(told(), "00:00:03 | 00:00:03");
-    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(slider);
-    EXPECT_DOUBLE_EQ(read->valueInterface()->currentValue().toDouble(), 3.0)
-        << "the number read is the shown whole second, not the nearest";
+    EXPECT_EQ(said(), "00:00:03");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(slider)->valueInterface(), nullptr)
+        << "a number a screen reader would read bare, without its unit";
 
-    // A move while it plays is told; the frames after it are not.
+    // A move while it plays is said; the frames after it are not.
     events.clear();
     show(true, 3.64);
     QTest::keyClick(slider, Qt::Key_PageUp);
     show(true, 4.68);
     show(true, 4.72);
-    EXPECT_EQ(told(), "00:00:04");
+    EXPECT_EQ(said(), "00:00:04");
 
     // Where a frame step from the arrow keys lands is said by the review; the knob keeps quiet.
     transport.onStep = [](int) {};
@@ -231,10 +225,17 @@ TEST(PlaybackTransportReading, ThePositionIsToldOnlyWhenTheOperatorMovesIt) {
     events.clear();
     QTest::keyClick(slider, Qt::Key_Right);
     show(false, 4.76);
-    EXPECT_EQ(told(), "") << "a frame step";
+    EXPECT_EQ(said(), "") << "a frame step";
     QTest::keyClick(slider, Qt::Key_End);
     show(false, 8);
-    EXPECT_EQ(told(), "00:00:08");
+    QTest::keyClick(slider, Qt::Key_Home);
+    EXPECT_EQ(said(), "00:00:08 | 00:00:00");
+
+    // Moved by the program while another control holds the focus, it says nothing.
+    events.clear();
+    transport.setFocus();
+    show(false, 6);
+    EXPECT_EQ(said(), "");
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include "widgets/KeyValueRow.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -521,6 +522,11 @@ TEST_F(WizardSheetTest, TheFocusFollowsThePagesAndTheTestSaysItsResult) {
     ASSERT_TRUE(waitUntil([&] { return sheet.flow().step() == Step::done; }));
     sheet.refreshNow();
     EXPECT_TRUE(focusIn("doneStep"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(QApplication::focusWidget())
+                  ->text(QAccessible::Name)
+                  .toStdString(),
+              "Nome da câmera")
+        << "the field the focus lands on is read by its title";
     QCoreApplication::processEvents();
     EXPECT_TRUE(primary(sheet)->isEnabled()) << "Salvar câmera, held back during the test, is live again";
     EXPECT_TRUE(saidOnce("Teste aprovado para esta conexão. "))

@@ -458,11 +458,11 @@ TEST_F(EventPlaybackViewTest, ThePositionSliderGoesWhereClickedStepsFramesByKeyA
     ASSERT_EQ(slider->maximum(), 2000);
     const int y = slider->height() / 2;
     const auto time = [&] { return p->frameClipTime.peek().value_or(-1); };
-    // A screen reader reads the position in whole seconds, as the text beside it shows it.
+    // A screen reader reads the position as the text beside it shows it, never a bare number.
     QAccessibleInterface* read = QAccessible::queryAccessibleInterface(slider);
-    ASSERT_NE(read->valueInterface(), nullptr);
-    EXPECT_DOUBLE_EQ(read->valueInterface()->maximumValue().toDouble(), 2.0);
-    EXPECT_DOUBLE_EQ(read->valueInterface()->minimumStepSize().toDouble(), 1.0);
+    EXPECT_EQ(read->valueInterface(), nullptr);
+    EXPECT_EQ(read->text(QAccessible::Description).toStdString(),
+              records::Formatters::mediaTimeShort(slider->sliderPosition() / 1000.0));
 
     // A click on the groove at 60 % goes to 60 % of the clip.
     int x = 0;

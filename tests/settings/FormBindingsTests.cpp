@@ -38,22 +38,16 @@ TEST(FormBindings, ALoadedValueOutsideTheControlIsKeptUntilTheOperatorMovesIt) {
     EXPECT_TRUE(binding.edited());
     slider.setValue(13);
     EXPECT_DOUBLE_EQ(binding.value(), 1.5) << "ticks become values on the step";
-    // A screen reader reads the value the row shows, not the tick it stands on.
+    // A screen reader reads the value the row shows, with its unit, never a number: not the tick it
+    // stands on, nor the value bare.
+    slider.setAccessibleName(QStringLiteral("Duração mínima"));
     QAccessibleInterface* read = QAccessible::queryAccessibleInterface(&slider);
     ASSERT_NE(read, nullptr);
-    ASSERT_NE(read->valueInterface(), nullptr);
+    EXPECT_EQ(read->valueInterface(), nullptr);
+    EXPECT_EQ(read->text(QAccessible::Name), QStringLiteral("Duração mínima"));
     EXPECT_EQ(read->text(QAccessible::Value), QStringLiteral("1,5 s"));
-    EXPECT_DOUBLE_EQ(read->valueInterface()->currentValue().toDouble(), 1.5);
-    EXPECT_DOUBLE_EQ(read->valueInterface()->minimumValue().toDouble(), 0.2);
-    EXPECT_DOUBLE_EQ(read->valueInterface()->maximumValue().toDouble(), 5.0);
-    EXPECT_NEAR(read->valueInterface()->minimumStepSize().toDouble(), 0.1, 1e-9);
-    // The number is read alone: the name says its unit.
-    slider.setAccessibleName(QStringLiteral("Duração mínima"));
-    EXPECT_EQ(read->text(QAccessible::Name), QStringLiteral("Duração mínima, em segundos"));
     EXPECT_EQ(read->text(QAccessible::Description), QStringLiteral("1,5 s")) << "said as the focus comes";
-    read->valueInterface()->setCurrentValue(2.0);
-    EXPECT_DOUBLE_EQ(binding.value(), 2.0) << "set by assistive technology in the shown unit";
-    EXPECT_EQ(changes, 3);
+    EXPECT_EQ(changes, 2);
     binding.reset();
     EXPECT_DOUBLE_EQ(binding.value(), 0.7);
     EXPECT_FALSE(binding.edited());

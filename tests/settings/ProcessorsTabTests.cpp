@@ -9,6 +9,7 @@
 #include "settings/ProcessorsTexts.h"
 #include "settings/ServerSharing.h"
 #include "settings/SettingsForm.h"
+#include "support/AccessibilityEvents.h"
 #include "support/QuickPresses.h"
 #include "widgets/Chip.h"
 #include "widgets/PaintedText.h"
@@ -404,6 +405,7 @@ TEST_F(ProfileEditor, ANewServerIsTestedPairedAndSavedWithItsTokenAndTheConfirme
     requireToken("T1");
     clearRequests();
     auto view = tab();
+    view->show();
     ProcessorProfileEditor* editor = open(*view, std::nullopt);
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(find<QLabel>(*editor, "editorTitle")->text(), QStringLiteral("Adicionar servidor"));
@@ -418,6 +420,11 @@ TEST_F(ProfileEditor, ANewServerIsTestedPairedAndSavedWithItsTokenAndTheConfirme
     EXPECT_EQ(find<QPushButton>(*editor, "testButton")->text(), QStringLiteral("Testar e parear"));
     EXPECT_EQ(save->toolTip(), QStringLiteral("Teste a conexão com este endereço antes de salvar."));
     EXPECT_EQ(find<QLineEdit>(*editor, "tokenField")->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(find<QLineEdit>(*editor, "tokenField"))
+                  ->text(QAccessible::Name)
+                  .toStdString(),
+              "Token do motor (chaveiro do sistema)")
+        << "read by the title above it";
     testAndWait(*editor);
     EXPECT_TRUE(resultText(*editor).startsWith(QStringLiteral("OK: Motor de demonstração")))
         << resultText(*editor).toStdString();
@@ -432,6 +439,9 @@ TEST_F(ProfileEditor, ANewServerIsTestedPairedAndSavedWithItsTokenAndTheConfirme
     save->click();
     spin();
     EXPECT_EQ(view->editor(), nullptr) << "the sheet closes";
+    // The tab only changes a row: the save is said once, in the window under the closed sheet.
+    EXPECT_EQ(orvane::testing::announcementsIn(view->window()).join(" | ").toStdString(),
+              "Perfil \u201CServidor do sítio\u201D salvo.");
     const std::optional<ProcessorProfile> stored = model->store->profile(id);
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->name, "Servidor do sítio");

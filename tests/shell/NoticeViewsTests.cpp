@@ -332,6 +332,46 @@ TEST_F(NoticeViews, OpeningTheCenterMarksEverythingReadAndClosingMarksNothing) {
         << "closing marks nothing";
 }
 
+// Opened from the keyboard, the center takes the focus where the operator reads: the newest notice,
+// read with its level and time; or, with nothing kept, the center itself, read by its title and
+// the line that says so. Escape closes it and gives the focus back to the bell.
+TEST_F(NoticeViews, OpeningTheCenterPutsTheFocusOnTheNewestNotice) {
+    post("antes", NoticeLevel::warning);
+    post("depois");
+    QWidget* window = bell().window();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    bell().setFocus(Qt::TabFocusReason);
+    QTest::keyClick(&bell(), Qt::Key_Space);
+    settle();
+    NoticeCenterPopover* center = bell().popover();
+    ASSERT_NE(center, nullptr);
+    ASSERT_FALSE(center->rows().empty());
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_TRUE(center->rows().front()->isAncestorOf(focus));
+    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(focus);
+    EXPECT_EQ(read->text(QAccessible::Name).toStdString(), "depois");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(center)->text(QAccessible::Name).toStdString(),
+              "Mensagens")
+        << "a window named by its title";
+
+    QTest::keyClick(focus, Qt::Key_Escape);
+    settle();
+    EXPECT_EQ(bell().popover(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), &bell());
+
+    model->clearNotices();
+    QTest::keyClick(&bell(), Qt::Key_Space);
+    settle();
+    center = bell().popover();
+    ASSERT_NE(center, nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), center);
+    read = QAccessible::queryAccessibleInterface(center);
+    EXPECT_EQ(read->text(QAccessible::Name).toStdString(), "Mensagens");
+    EXPECT_EQ(read->text(QAccessible::Description).toStdString(), "Nada registrado nesta sessão.");
+}
+
 // A row removed from the keyboard hands the focus to the row now in its place, or to the one above
 // the last; "Limpar" leaves it on the notice center itself rather than on nothing.
 TEST_F(NoticeViews, RemovingARowKeepsTheFocusInTheCenter) {

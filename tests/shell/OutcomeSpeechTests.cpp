@@ -73,6 +73,20 @@ TEST_F(OutcomeSpeeches, ANewEventFromTheStreamIsToldOnceWithWhatItProbablyIs) {
     EXPECT_EQ(said(), "Novo evento: Aeronave possível, Luz em movimento 20:14. | Novo evento.");
 }
 
+// An outcome of the operator's request that shows no toast (a routine repeat of a save, a saved
+// provider) is said each time it comes, once, also in the same words as before.
+TEST_F(OutcomeSpeeches, EachQuietOutcomeIsSaidOnce) {
+    model->link.connection = Connection::connected();
+    stage();
+    new OutcomeSpeech(speechParts(model->view()), views.get());
+    settle();
+    model->noticeBoard.quietOutcome.setAlways("Ajustes salvos no motor.");
+    model->noticeBoard.quietOutcome.setAlways("Ajustes salvos no motor.");
+    EXPECT_EQ(said(), "Ajustes salvos no motor. | Ajustes salvos no motor.");
+    model->link.ageTick = 5;
+    EXPECT_EQ(said(), "Ajustes salvos no motor. | Ajustes salvos no motor.") << "not again at a refresh";
+}
+
 TEST_F(OutcomeSpeeches, EachBlockingCardIsToldOnceAsItShows) {
     model->link.connection = Connection::disconnected("Conexão recusada");
     stage();

@@ -19,7 +19,7 @@ inline BlockingBannerOverlay::Parts bannerParts(const app::ModelView& v) {
 }
 
 inline OutcomeSpeech::Parts speechParts(const app::ModelView& v) {
-    return {v.link, v.linkOps, v.catalog, v.busyKeys};
+    return {v.link, v.linkOps, v.catalog, v.busyKeys, v.noticeBoard};
 }
 
 inline MenuBarItem::Parts trayParts(const app::ModelView& v) {

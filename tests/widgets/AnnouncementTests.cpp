@@ -7,6 +7,7 @@
 #include "widgets/ComboReading.h"
 
 #include <QComboBox>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -69,6 +70,40 @@ TEST(Announcement, KeepsOnlyTheNewestSignsOfAWindowAndSpeaksInTheActiveOneWithou
     Announcement::say(&hidden, QStringLiteral("Motor não responde."));
     EXPECT_EQ(announcementsIn(&window).back(), QStringLiteral("Motor não responde."));
     EXPECT_TRUE(hidden.findChildren<QWidget*>(Announcement::signName).isEmpty());
+}
+
+// A screen reader reads a notification inside a dialog after the dialog's whole text: what a dialog
+// says goes to the window it stands over (or to another window shown), so the text is said alone.
+TEST(Announcement, WhatADialogSaysIsSaidOutsideIt) {
+    QWidget window;
+    window.resize(300, 200);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QDialog sheet(&window);
+    auto* test = new QPushButton(QStringLiteral("Testar conexão"), &sheet);
+    QDialog inner(&sheet);
+    auto* save = new QPushButton(QStringLiteral("Salvar perfil"), &inner);
+    sheet.show();
+    inner.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&inner));
+
+    Announcement::say(test, QStringLiteral("Teste aprovado."));
+    Announcement::say(save, QStringLiteral("Perfil salvo."));
+    EXPECT_EQ(announcementsIn(&window), (QStringList{"Teste aprovado.", "Perfil salvo."}));
+    EXPECT_TRUE(announcementsIn(&sheet).isEmpty());
+    EXPECT_TRUE(announcementsIn(&inner).isEmpty());
+
+    // A dialog of its own goes to a window that is shown.
+    QDialog alone;
+    auto* choose = new QPushButton(QStringLiteral("Escolher"), &alone);
+    alone.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&alone));
+    Announcement::say(choose, QStringLiteral("Arquivo escolhido."));
+    EXPECT_TRUE(announcementsIn(&alone).isEmpty());
+    EXPECT_EQ(announcementsIn(&window).back(), QStringLiteral("Arquivo escolhido."));
+    window.hide();
+    Announcement::say(choose, QStringLiteral("Sem outra janela."));
+    EXPECT_EQ(announcementsIn(&alone), QStringList{"Sem outra janela."}) << "no other window to say it in";
 }
 
 // A combo box named by the label beside it still reads its chosen entry as its value (a screen
