@@ -446,7 +446,7 @@ TEST_F(SettingsWindow, AFreshDraftShowsNoEngineValue) {
 TEST_F(SettingsWindow, TryingToReconnectDuringAnApplySettlesIt) {
     GeneralSettings general(generalParts(model->view()), {});
     SensitivityControl control(tuningParts(), true);
-    delay("PUT", "/settings", 1.0);
+    hold("PUT", "/settings");
     auto* row = find<QWidget>(control, "maxGapSRow");
     row->findChild<QToolButton*>("stepUp")->click();
     const double engineValue =
@@ -466,6 +466,7 @@ TEST_F(SettingsWindow, TryingToReconnectDuringAnApplySettlesIt) {
     EXPECT_EQ(find<QPushButton>(control, "applyButton")->text(), QStringLiteral("Aplicar"));
     EXPECT_EQ(model->settings.detectionTuning.peek().numeric.at(DetectionNumeric::maxGapS).draft, engineValue)
         << "back to the engine's value";
+    release();
     settle();
     EXPECT_FALSE(model->settings.detectionTuning.peek().isPending());
     EXPECT_TRUE(noticeTexts().empty()) << "the late answer is dropped without a notice";
