@@ -24,7 +24,8 @@ It fails when
   Shift+Tab that lands elsewhere than on the stop before is said as a note: a screen that changes
   meanwhile moves its stops);
 - a radio button has no group that names it, or a page tab has no tab list;
-- a screen or a button that leads to it cannot be reached with Tab.
+- a screen or a button that leads to it cannot be reached with Tab (a choice of a group of options or
+  a row of tabs, one Tab stop, with the arrows inside it).
 
 Run it on a display with a session bus and the accessibility bus, with Orvane started on it with
 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 (tests/app/run-accessibility-walk.sh does all of it), for
@@ -374,6 +375,11 @@ def reach(listener, app, name, faults, why, roles=None, limit=200, keys=("space"
                 key(pressed)
                 listener.pump(0.3)
             return True
+        if stop is not None and stop.role in CHOICE_ROLES and arrow_to(listener, stop, name, roles):
+            for pressed in keys:
+                key(pressed)
+                listener.pump(0.3)
+            return True
         if stop is not None:
             if first is None:
                 first = stop.key
@@ -384,6 +390,34 @@ def reach(listener, app, name, faults, why, roles=None, limit=200, keys=("space"
             break
     faults.append(f"Tab never reaches {name!r} to {why}")
     return press_through_bus(app, name, roles or BUTTON_ROLES | {pyatspi.ROLE_LIST_ITEM})
+
+
+# A group of options or a row of tabs is one Tab stop, entered at its chosen choice: the arrows move
+# within it.
+CHOICE_ROLES = {pyatspi.ROLE_RADIO_BUTTON, pyatspi.ROLE_PAGE_TAB}
+
+
+def arrow_to(listener, stop, name, roles):
+    """Moves by the arrows from `stop` to the choice of its group named `name`; False when the group
+    holds no such choice or the arrows never reach it."""
+    try:
+        choices = [(child.name or "", child.getRole()) for child in children(stop.node.parent)]
+    except Exception:
+        return False
+    if stop.name == name or not any(n == name and (roles is None or r in roles) for n, r in choices):
+        return False
+    for direction in ("Right", "Left"):
+        for _ in range(len(choices)):
+            current = listener.press(direction)
+            if current is None:
+                break  # the end of the row
+            try:
+                now = Stop(current)
+            except LookupError:
+                continue
+            if now.name == name and (roles is None or now.role in roles):
+                return True
+    return False
 
 
 def find(app, predicate):

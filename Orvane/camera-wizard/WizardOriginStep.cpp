@@ -5,6 +5,7 @@
 #include "camera-wizard/CameraWizardSheet.h"
 #include "camera-wizard/WizardWidgets.h"
 #include "widgets/ChoiceReading.h"
+#include "widgets/ChoiceStops.h"
 #include "widgets/InfoCaption.h"
 
 #include <QGraphicsOpacityEffect>
@@ -70,6 +71,7 @@ QWidget* CameraWizardSheet::buildOriginStep() {
     }
     grid->setColumnStretch(0, 1);
     grid->setColumnStretch(1, 1);
+    widgets::ChoiceStops::keep(cardGrid_);
     column->addWidget(cardGrid_);
     limitCaption_ = new widgets::InfoCaption(QString(), step);
     limitCaption_->setObjectName("limitCaption");

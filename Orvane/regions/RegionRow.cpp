@@ -76,6 +76,7 @@ void RegionRow::setRegion(const records::SceneRegion& region, const std::string&
     swatch_->setColor(RegionSwatch::kindColor(records::isSkyRegion(region)));
     name_->setText(name(region));
     enabled_->setAccessibleName(QStringLiteral("Ativar ") + name(region)); // the switch is read with its area
+    trash_->setAccessibleName(QStringLiteral("Apagar área ") + name(region)); // and so is the bin
     detail_->setText(detail(region));
     enabled_->setChecked(on);
     enabled_->setToolTip(on ? QStringLiteral("Marcada: vale na cena")

@@ -11,9 +11,11 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QShortcut>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace orvane::settings {
 
@@ -63,6 +65,19 @@ SettingsView::SettingsView(Parts model, SavePrefs savePrefs, QWidget* parent)
         tabs_->addTab(page, widgets::Symbols::icon(entry.icon, Theme::textSecondary(), 16), entry.label);
     }
     stack->addWidget(tabs_, 1);
+    // Ctrl+Tab and Ctrl+Shift+Tab turn to the next and the previous tab from anywhere in the window,
+    // the tab bar then holding the focus. Left to the focused control, a combo box takes the key for
+    // a search among its items and the tab stays.
+    for (const auto& [keys, step] :
+         {std::pair{QKeySequence::NextChild, 1}, std::pair{QKeySequence::PreviousChild, -1}}) {
+        auto* turn = new QShortcut(keys, this);
+        turn->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(turn, &QShortcut::activated, this, [this, step] {
+            const int count = tabs_->count();
+            tabs_->setCurrentIndex((tabs_->currentIndex() + step + count) % count);
+            tabs_->tabBar()->setFocus(Qt::TabFocusReason);
+        });
+    }
 
     auto* divider = new QFrame(this);
     divider->setFrameShape(QFrame::HLine);

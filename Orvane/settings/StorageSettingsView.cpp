@@ -288,6 +288,8 @@ void StorageSettingsView::refreshClips() {
             auto* open = new QPushButton(QStringLiteral("Ver"), row);
             open->setObjectName("openReview");
             open->setFont(Typography::caption());
+            // Every row's button says "Ver": a screen reader hears which clip it opens after it.
+            open->setAccessibleDescription(title->text() + QStringLiteral(", ") + size->text());
             const std::string id = *eventID;
             connect(open, &QPushButton::clicked, this, [this, id] {
                 model_.navigationOps.openReview(id);

@@ -12,6 +12,7 @@
 #include "widgets/AccessibleText.h"
 #include "widgets/Chip.h"
 #include "widgets/ChoiceReading.h"
+#include "widgets/ChoiceStops.h"
 #include "widgets/PaintedText.h"
 #include "widgets/PlainSymbolButton.h"
 #include "widgets/StatusDot.h"
@@ -96,6 +97,8 @@ AppHeaderBar::AppHeaderBar(Parts model, QWidget* parent)
         tabs_[i] = tab;
         tabRow->addWidget(tab, 0, Qt::AlignVCenter);
     }
+    // A section takes a moment to show: the arrows move along the tabs, Space shows the one reached.
+    widgets::ChoiceStops::keep(tabs, widgets::ChoiceStops::Arrows::move);
     row->addWidget(tabs, 0, Qt::AlignVCenter);
     row->addStretch(1);
 

@@ -12,7 +12,8 @@ namespace orvane::widgets {
 namespace {
 
 constexpr const char* kStops = "orvaneChoiceStops";
-constexpr const char* kWatched = "orvaneChoiceStopWatched";
+// The focus policy a choice was made with, kept while the row moves its Tab stop.
+constexpr const char* kOwnPolicy = "orvaneChoiceOwnPolicy";
 
 QList<QAbstractButton*> choicesOf(const QWidget* row) {
     QList<QAbstractButton*> choices;
@@ -30,9 +31,10 @@ bool reachable(const QAbstractButton* choice) {
 
 class Stops final : public QObject {
 public:
-    explicit Stops(QWidget* row)
+    Stops(QWidget* row, ChoiceStops::Arrows arrows)
         : QObject(row)
-        , row_(row) {
+        , row_(row)
+        , arrows_(arrows) {
         setObjectName(QString::fromLatin1(kStops));
         row->installEventFilter(this);
     }
@@ -51,8 +53,11 @@ public:
                 stop = choices[i];
             }
         }
+        // The stop keeps its own policy; the others only what it has besides Tab (a click).
         for (QAbstractButton* choice : choices) {
-            choice->setFocusPolicy(choice == stop ? Qt::StrongFocus : Qt::ClickFocus);
+            const auto own = static_cast<Qt::FocusPolicy>(choice->property(kOwnPolicy).toInt());
+            const Qt::FocusPolicy besides = (own & Qt::ClickFocus) != 0 ? Qt::ClickFocus : Qt::NoFocus;
+            choice->setFocusPolicy(choice == stop ? own : besides);
         }
     }
 
@@ -80,10 +85,10 @@ protected:
 
 private:
     void watch(QAbstractButton* choice) {
-        if (choice->property(kWatched).toBool()) {
+        if (choice->property(kOwnPolicy).isValid()) {
             return;
         }
-        choice->setProperty(kWatched, true);
+        choice->setProperty(kOwnPolicy, static_cast<int>(choice->focusPolicy()));
         choice->installEventFilter(this);
         if (choice->isCheckable()) {
             connect(choice, &QAbstractButton::toggled, this, &Stops::place);
@@ -101,7 +106,9 @@ private:
         for (qsizetype i = at + toward; at >= 0 && i >= 0 && i < choices.size(); i += toward) {
             if (reachable(choices[i])) {
                 choices[i]->setFocus(Qt::TabFocusReason);
-                choices[i]->click();
+                if (arrows_ == ChoiceStops::Arrows::choose) {
+                    choices[i]->click();
+                }
                 break;
             }
         }
@@ -109,6 +116,7 @@ private:
     }
 
     QWidget* row_;
+    ChoiceStops::Arrows arrows_;
 };
 
 Stops* stopsOf(const QWidget* row) {
@@ -117,10 +125,10 @@ Stops* stopsOf(const QWidget* row) {
 
 } // namespace
 
-void ChoiceStops::keep(QWidget* row) {
+void ChoiceStops::keep(QWidget* row, Arrows arrows) {
     Stops* stops = stopsOf(row);
     if (stops == nullptr) {
-        stops = new Stops(row);
+        stops = new Stops(row, arrows);
     }
     stops->place();
 }

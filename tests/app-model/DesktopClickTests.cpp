@@ -25,12 +25,15 @@ using namespace std::chrono_literals;
 
 namespace {
 
-void runTool(const QString& program, const QStringList& arguments) {
+// What the tool printed, trimmed; nothing when it did not end in time.
+QString runTool(const QString& program, const QStringList& arguments) {
     QProcess process;
     process.start(program, arguments);
     if (!process.waitForFinished(15000)) {
         process.kill();
+        return {};
     }
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
 
 } // namespace
@@ -75,8 +78,9 @@ TEST(DesktopClick, AClickOnTheModelsNotificationOpensTheEventsReview) {
         notices::EventNotificationIdentity{event->id, model.epochs.current}.requestIdentifier();
     ASSERT_TRUE(support::waitUntil([&] { return center->serverID(request).has_value(); }, 30s));
 
-    // The notification daemon shows the notification in its own time; it says nothing when it has.
-    support::spinFor(500ms);
+    // The notification daemon shows the notification in its own time; its action is invoked once
+    // the daemon counts it as displayed.
+    ASSERT_TRUE(support::waitUntil([] { return runTool("dunstctl", {"count", "displayed"}) == "1"; }, 30s));
     runTool("dunstctl", {"action", "0"});
     ASSERT_TRUE(support::waitUntil([&] { return model.navigation.reviewEventID.peek().has_value(); }, 30s));
     EXPECT_EQ(windowsOpened, 1);

@@ -137,8 +137,9 @@ TEST_F(LaunchFlowTest, EngineOfAnotherFolderIsNotedOnceRunning) {
     ready = true;
     buildPrivateWithScript("echo 'status=starting'\nexit 3\n");
     model->launchLocalEngine();
-    ASSERT_TRUE(reachesWaitingHealth());
-    ASSERT_TRUE(advanceUntil([&] { return phaseIs(Kind::running); }, 3));
+    // The engine answers its first health request: the wait for it may be over before the test
+    // looks, so only the end is awaited (in real time, as no retry is needed).
+    ASSERT_TRUE(orvane::testing::waitUntil([&] { return phaseIs(Kind::running); }, std::chrono::seconds(15)));
     EXPECT_EQ(model->launch.launchPhase.peek(), LaunchPhase::running("/srv/elsewhere"));
     EXPECT_EQ(model->launch.launchNote.peek(), "Conectado a um motor de outra pasta: /srv/elsewhere");
 }

@@ -13,6 +13,7 @@
 #include "support/ScriptedHttpServer.h"
 #include "support/WaitUntil.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -44,13 +45,15 @@ int threadsNamed(const QString& name) {
 // Whether no thread carries `name` any more. A thread that Qt has joined may stay listed for a
 // moment while the kernel lets it go.
 bool threadsGone(const QString& name) {
-    for (int i = 0; i < 100; ++i) {
+    // Bounded generously: a loaded machine may take its time to let a thread go.
+    const QDeadlineTimer deadline(std::chrono::seconds(30));
+    while (!deadline.hasExpired()) {
         if (threadsNamed(name) == 0) {
             return true;
         }
         QThread::msleep(10);
     }
-    return false;
+    return threadsNamed(name) == 0;
 }
 
 EndpointGeneration generation() {

@@ -10,7 +10,6 @@
 #include "support/ScriptedHttpServer.h"
 #include "support/WaitUntil.h"
 
-#include <QThread>
 #include <atomic>
 #include <gtest/gtest.h>
 #include <string>
@@ -49,6 +48,9 @@ struct EventStream {
     static void onItems(Client& client, std::vector<int>& into) {
         client.onMessage = [&into](const QString&, const QByteArray& data) { into.push_back(data.toInt()); };
     }
+    // The stream's thread has handed the owner something (a connected flag or a message), which
+    // waits in the outbox while the owner's thread is busy.
+    static bool handedOver(const Client& client) { return client.waitingBytes() > 0; }
 };
 
 // The live preview: each item a JPEG part whose sequence number is its number.
@@ -70,10 +72,17 @@ struct LivePreview {
         for (const int n : items) {
             body.push_back(part(n));
         }
-        return orvane::testing::streamedAnswer(
+        ScriptedResponse response = orvane::testing::streamedAnswer(
             "HTTP/1.1 200 OK\r\nContent-Type: multipart/x-mixed-replace; boundary=qorframe\r\n"
             "Cache-Control: no-cache\r\nConnection: close\r\n\r\n",
             std::move(body), 30ms, stallBefore, close);
+        if (stallBefore == 0 && response.chunks.size() > 1) {
+            // Held before its head, the answer comes with its first part at once: the part read
+            // (what `handedOver` can see) tells that the head was read, and its flag handed over.
+            response.chunks[0] += response.chunks[1];
+            response.chunks.erase(response.chunks.begin() + 1);
+        }
+        return response;
     }
     static ScriptedResponse refused() {
         return ScriptedResponse::http(503, part(9), "multipart/x-mixed-replace; boundary=qorframe");
@@ -82,6 +91,9 @@ struct LivePreview {
         client.onFrame = [&into](const orvane::connection::PreviewFrame& frame,
                                  const orvane::connection::PreviewCarry&) { into.push_back(int(frame.seq)); };
     }
+    // The stream's thread has read a part, and so the answer's head before it (whose connected flag
+    // it hands over first).
+    static bool handedOver(const Client& client) { return client.partsRead() >= 1; }
 };
 
 // A client of one kind on its own clock and server, wired to an owner.
@@ -168,7 +180,7 @@ TYPED_TEST(StreamReconnection, NothingPostedBeforeStopIsDeliveredAfterIt) {
 
         rig.server.releaseStalled();
         // The main thread stays busy while the client's thread reads the bytes and posts them.
-        QThread::msleep(400);
+        ASSERT_TRUE(orvane::testing::busyUntil([&] { return TypeParam::handedOver(rig.client); }));
         if (c.stop) {
             rig.client.stop();
             // The client's thread lets go of its connection's timers once it has seen the stop;

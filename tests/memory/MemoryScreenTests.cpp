@@ -226,8 +226,8 @@ TEST_F(MemoryScreen, TheLoadOfAShowingEndsWhenTheScreenGoes) {
         model->memory.sceneReviews.set({});
         model->memory.sceneContext.set(std::nullopt);
         clearRequests();
-        engine_->request("POST", "/_test/delay",
-                         R"({"path":"/api/v1/scenes/scn_norte_2/patterns","method":"GET","seconds":0.5})");
+        engine_->request("POST", "/_test/hold",
+                         R"({"path":"/api/v1/scenes/scn_norte_2/patterns","method":"GET"})");
         auto view = std::make_unique<memory::MemoryView>(memory::viewParts(model->view()));
         EXPECT_EQ(orvane::testing::checkModels(*view), 1) << "the rule table";
         view->show();
@@ -244,6 +244,7 @@ TEST_F(MemoryScreen, TheLoadOfAShowingEndsWhenTheScreenGoes) {
         } else {
             view->hide();
         }
+        engine_->request("POST", "/_test/release", "{}");
         ASSERT_TRUE(heldAnswerDelivered("GET", "/scenes/scn_norte_2/patterns"));
         EXPECT_TRUE(model->memory.patterns.peek().empty())
             << "the answer of a load that was ended is dropped";
@@ -630,8 +631,8 @@ TEST_F(MemoryScreen, ARuleCreatedWhileTheConnectionIsRenewedClosesItsSheetAndIsS
     child<QComboBox>(sheet, "ruleKind")->setCurrentIndex(4);
     child<QPlainTextEdit>(sheet, "ruleNote")->setPlainText("Vizinho liga a luz.");
     // The reload after the creation waits; the connection is renewed meanwhile.
-    engine_->request("POST", "/_test/delay",
-                     R"({"path":"/api/v1/scenes/scn_norte_2/patterns","method":"GET","seconds":0.6})");
+    engine_->request("POST", "/_test/hold",
+                     R"({"path":"/api/v1/scenes/scn_norte_2/patterns","method":"GET"})");
     const QString path = "/scenes/scn_norte_2/patterns";
     const std::size_t loadsBefore = received("GET", path).size();
     child<QPushButton>(sheet, "ruleCreate")->click();
@@ -642,6 +643,7 @@ TEST_F(MemoryScreen, ARuleCreatedWhileTheConnectionIsRenewedClosesItsSheetAndIsS
     model->epochs.current.counter = model->epochs.counter;
     model->link.api.set(std::make_shared<connection::APIClient>(
         model->link.api.peek()->baseURL(), std::nullopt, model->epochs.current, false, clock));
+    engine_->request("POST", "/_test/release", "{}");
     ASSERT_TRUE(waitUntil([&] { return sheet.result() == QDialog::Accepted; }, 10s))
         << "the rule exists: the sheet gets its answer";
     EXPECT_FALSE(sheet.isVisible());

@@ -132,9 +132,8 @@ TEST(DesktopNotification, ASavedClipShowsWithItsKeyframeAndAClickComesBack) {
     const auto pictures = keyframeFiles(event->id);
     ASSERT_EQ(pictures.size(), 1u);
 
-    // Give the daemon a moment to draw, then keep what the screen shows.
-    support::spinFor(1500ms);
-    EXPECT_EQ(runTool("dunstctl", {"count", "displayed"}), "1");
+    // The daemon shows it in its own time; then what the screen shows is kept.
+    ASSERT_TRUE(support::waitUntil([] { return runTool("dunstctl", {"count", "displayed"}) == "1"; }, 30s));
     const QString screenshot =
         orvane::testing::picturesDir(QStringLiteral("notices")) + "/desktop-notification.png";
     // Taken with Pillow's X grab on the interpreter the stand-in engine runs on. It is for a person

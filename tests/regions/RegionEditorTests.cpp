@@ -363,6 +363,16 @@ TEST_F(RegionEditorScreen, TheEditorKeysStillReachThePictureAfterAClickOnThePane
     // The trash of a row deletes its region (one undo step); Ctrl+Z, typed next, brings it back.
     auto rows = view->findChildren<regions::RegionRow*>();
     ASSERT_EQ(rows.size(), 3);
+    // Each row's bin is read with its area, as its switch is.
+    QStringList bins;
+    for (const regions::RegionRow* row : rows) {
+        const QString bin = row->findChild<QAbstractButton*>("regionDelete")->accessibleName();
+        EXPECT_EQ(bin.mid(0, 12), QStringLiteral("Apagar área "));
+        EXPECT_EQ(bin.mid(12), row->findChild<QCheckBox*>("regionEnabled")->accessibleName().mid(7));
+        bins.append(bin);
+    }
+    bins.removeDuplicates();
+    EXPECT_EQ(bins.size(), 3);
     QTest::mouseClick(rows[0]->findChild<QAbstractButton*>("regionDelete"), Qt::LeftButton);
     ASSERT_EQ(model->regionEditor.regionEditSession.peek()->polygons.size(), 2u);
     keyToFocus(Qt::Key_Z, Qt::ControlModifier);

@@ -201,7 +201,7 @@ TEST_F(ReviewScreenOnEngine, TheProtectSwitchSnapsBackAfterAServerError) {
         [&] { return requestCount("POST", path) == 1 && model->busyKeys.busy.peek().empty(); }, 10s));
     ASSERT_TRUE(waitUntil([&] { return model->noticeBoard.notices.peek().items.size() > noticesBefore; }));
     EXPECT_EQ(model->noticeBoard.notices.peek().items.front().text.rfind("Proteger clipe: ", 0), 0u);
-    QTest::qWait(50);
+    ASSERT_TRUE(orvane::testing::settle());
     EXPECT_FALSE(toggle->isChecked()) << "the switch shows what the engine holds";
 
     // Accepted: the switch holds once the event is re-read.

@@ -407,6 +407,10 @@ TEST_F(SettingsTabs, TheStorageTabListsTheLargestClipsAndOpensTheirReview) {
     const bool listed = storage.findChild<QWidget*>("clipRow0") != nullptr;
     EXPECT_EQ(find<QLabel>(storage, "noClips")->isVisible(), !listed);
     if (auto* open = storage.findChild<QPushButton*>("openReview")) {
+        // Each row's "Ver" is told apart by the clip it opens.
+        auto* row = open->parentWidget();
+        EXPECT_EQ(open->accessibleDescription(),
+                  find<QLabel>(*row, "clipTitle")->text() + ", " + find<QLabel>(*row, "clipSize")->text());
         bool brought = false;
         model->openMainWindow = [&] { brought = true; };
         open->click();

@@ -23,6 +23,7 @@
 #include <QSlider>
 #include <QStyle>
 #include <QStyleOptionComboBox>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -93,6 +94,27 @@ TEST_F(SettingsWindow, OpensOnTheModelsTabAndWritesTheOperatorsChoice) {
         QStringLiteral(
             "Fechar a janela mantém o motor ativo. Suspender este computador interrompe a captura local."));
     EXPECT_EQ(view->size(), QSize(640, 520));
+}
+
+// Ctrl+Tab and Ctrl+Shift+Tab turn the tabs from any control of a page, round the ends, and leave the
+// focus on the tab bar: a combo box that holds the focus does not keep the key for a search.
+TEST_F(SettingsWindow, CtrlTabTurnsTheTabsFromAnyControlAndFocusesTheTabBar) {
+    auto view = window();
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    auto* fps = find<QComboBox>(*view, "previewFPS");
+    fps->setFocus(Qt::TabFocusReason);
+    const int rate = fps->currentIndex();
+    QTest::keyClick(fps, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(view->tabs()->currentIndex(), 1);
+    EXPECT_EQ(QApplication::focusWidget(), view->tabs()->tabBar());
+    EXPECT_EQ(fps->currentIndex(), rate);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(view->tabs()->currentIndex(), view->tabs()->count() - 1) << "back round the first tab";
+    EXPECT_EQ(QApplication::focusWidget(), view->tabs()->tabBar());
 }
 
 TEST_F(SettingsWindow, OnAReadOnlyProcessorTheEngineTabsAreInertButScrollToTheirEnd) {
@@ -424,7 +446,7 @@ TEST_F(SettingsWindow, AFreshDraftShowsNoEngineValue) {
 TEST_F(SettingsWindow, TryingToReconnectDuringAnApplySettlesIt) {
     GeneralSettings general(generalParts(model->view()), {});
     SensitivityControl control(tuningParts(), true);
-    delay("PUT", "/settings", 1.0);
+    hold("PUT", "/settings");
     auto* row = find<QWidget>(control, "maxGapSRow");
     row->findChild<QToolButton*>("stepUp")->click();
     const double engineValue =
@@ -444,6 +466,7 @@ TEST_F(SettingsWindow, TryingToReconnectDuringAnApplySettlesIt) {
     EXPECT_EQ(find<QPushButton>(control, "applyButton")->text(), QStringLiteral("Aplicar"));
     EXPECT_EQ(model->settings.detectionTuning.peek().numeric.at(DetectionNumeric::maxGapS).draft, engineValue)
         << "back to the engine's value";
+    release();
     settle();
     EXPECT_FALSE(model->settings.detectionTuning.peek().isPending());
     EXPECT_TRUE(noticeTexts().empty()) << "the late answer is dropped without a notice";

@@ -25,6 +25,7 @@
 #include "station/StationView.h"
 #include "station/TimeCalibrationPanel.h"
 #include "station/ValidationTab.h"
+#include "support/MarkerRequest.h"
 #include "support/QuickPresses.h"
 #include "support/Screenshots.h"
 #include "support/StandInEngine.h"
@@ -199,6 +200,11 @@ protected:
         return bodies;
     }
     static void clearLog() { engine_->request("POST", "/_test/requests/clear", "{}"); }
+    // Whatever the last action was to send has reached the engine: its queued work has run, and a
+    // request sent after it through the model's own client has been answered.
+    bool actionSent() {
+        return orvane::testing::settle() && orvane::testing::passMarker(model->link.api.peek());
+    }
     static QJsonObject object(const char* text) { return QJsonDocument::fromJson(text).object(); }
 
     template <class W>
@@ -374,7 +380,7 @@ TEST_F(StationScreen, SalvarSendsTheOptionOfTheSourceKindAndOnlyWhatWasEdited) {
     // Nothing edited: nothing is sent.
     clearLog();
     detail.save();
-    QTest::qWait(50);
+    ASSERT_TRUE(actionSent());
     EXPECT_TRUE(received("PATCH", "/api/v1/sources/src_norte").empty());
 }
 
@@ -401,7 +407,7 @@ TEST_F(StationScreen, ARenameOnTheEngineIsNotRevertedByASaveOfTheOption) {
     detail.labelField()->setText(QStringLiteral("Minha"));
     engine_->request("PATCH", "/api/v1/sources/src_norte", R"({"label": "Outra"})");
     loadSources();
-    QTest::qWait(20);
+    ASSERT_TRUE(orvane::testing::settle());
     EXPECT_EQ(detail.labelField()->text(), "Minha");
 }
 
@@ -421,7 +427,7 @@ TEST_F(StationScreen, AtivarActivatesInRealTimeAndTheActiveSourceCannotBeActivat
         const std::size_t notices = model->noticeBoard.notices.peek().items.size();
         detail.activateButton()->click();
         action("activateFast")->trigger();
-        QTest::qWait(100);
+        ASSERT_TRUE(actionSent());
         EXPECT_TRUE(received("POST", "/api/v1/sources/src_arquivo/activate").empty());
         EXPECT_TRUE(received("GET", "/api/v1/sources").empty());
         EXPECT_EQ(model->noticeBoard.notices.peek().items.size(), notices);
@@ -465,7 +471,7 @@ TEST_F(StationScreen, RemovalAsksFirstAndSendsOnlyAfterRemover) {
     ASSERT_EQ(dialogs->askedAlerts.size(), 1u);
     EXPECT_EQ(dialogs->askedAlerts.front().message, "Remover a fonte Quintal (USB)?");
     EXPECT_EQ(dialogs->askedAlerts.front().buttons, (std::vector<std::string>{"Remover", "Cancelar"}));
-    QTest::qWait(50);
+    ASSERT_TRUE(actionSent());
     EXPECT_TRUE(received("DELETE", "/api/v1/sources/src_quintal").empty());
 
     detail.confirmDelete(); // "Remover"
@@ -656,7 +662,7 @@ TEST_F(StationScreen, SiteCalibrationAndNewSceneSendTheFormsAsTyped) {
     lon->setText(QStringLiteral(" 1.234,5 "));
     find<QLineEdit>(tab, "siteElev")->setText(QString());
     find<QPushButton>(tab, "saveSite")->click();
-    QTest::qWait(100);
+    ASSERT_TRUE(actionSent());
     EXPECT_TRUE(received("PATCH", "/api/v1/sources/src_norte").empty());
     EXPECT_TRUE(lonProblem->isVisibleTo(&tab));
     EXPECT_EQ(lonProblem->text(), "Não é um número (ex.: -23,55).");
@@ -706,7 +712,7 @@ TEST_F(StationScreen, SiteCalibrationAndNewSceneSendTheFormsAsTyped) {
     // The direction form refuses the same way.
     find<QLineEdit>(tab, "calibAz")->setText(QStringLiteral("norte"));
     tab.saveCalibration();
-    QTest::qWait(100);
+    ASSERT_TRUE(actionSent());
     EXPECT_TRUE(received("POST", "/api/v1/sources/src_norte/calibration").empty());
     EXPECT_TRUE(find<QWidget>(tab, "calibAzProblem")->isVisibleTo(&tab));
 
@@ -909,7 +915,7 @@ TEST_F(StationScreen, ATimeCalibrationAnswerFillsOnlyTheFormOfItsSource) {
     model->navigation.selectedSourceID.set(std::string("src_quintal"));
     ASSERT_TRUE(waitUntil([&] { return find<QLineEdit>(tab, "tcLatency")->text().isEmpty(); }));
     ASSERT_TRUE(waitUntil([&] { return !panel->saving(); }, 30s));
-    QTest::qWait(50);
+    ASSERT_TRUE(orvane::testing::settle());
     EXPECT_EQ(find<QLineEdit>(tab, "tcLatency")->text(), "") << "the other source's latency stays out";
     EXPECT_FALSE(panel->result());
     // The save itself happened, for its own source, and the list shows it.
@@ -1021,7 +1027,7 @@ TEST_F(StationScreen, ARunStartsFromAChosenVideoAndTheInspectorFollowsTheSelecti
     dialogs->videos = {std::nullopt, std::string("/srv/orvane/videos/ref.mp4")};
     find<QCheckBox>(tab, "runAnnotate")->setChecked(false);
     tab.addVideo(); // cancelled
-    QTest::qWait(50);
+    ASSERT_TRUE(actionSent());
     EXPECT_TRUE(received("POST", "/api/v1/validation/runs").empty());
     tab.addVideo();
     ASSERT_TRUE(waitUntil([&] { return received("POST", "/api/v1/validation/runs").size() == 1; }));

@@ -350,6 +350,41 @@ TEST_F(SharedControls, ARowOfChoicesIsOneTabStopEnteredAtTheChosenChoice) {
     }
 }
 
+// In a row whose choice takes long to show, the arrows only move the focus; Space chooses.
+TEST_F(SharedControls, InARowOfSlowChoicesTheArrowsMoveAndSpaceChooses) {
+    QWidget row;
+    readAsChoices(&row, ChoiceKind::tabs, QStringLiteral("Seções"));
+    auto* line = new QHBoxLayout(&row);
+    QList<QPushButton*> tabs;
+    for (const char* title : {"Observar", "Eventos", "Aprendizado"}) {
+        auto* tab = new QPushButton(QString::fromUtf8(title), &row);
+        readAsChoice(tab, ChoiceKind::tabs);
+        QObject::connect(tab, &QAbstractButton::clicked, [&tabs, tab] {
+            for (QPushButton* each : tabs) {
+                setChoiceChosen(each, each == tab);
+            }
+        });
+        line->addWidget(tab);
+        tabs.append(tab);
+    }
+    ChoiceStops::keep(&row, ChoiceStops::Arrows::move);
+    setChoiceChosen(tabs[0], true);
+    row.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&row));
+    row.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&row));
+    tabs[0]->setFocus();
+
+    QTest::keyClick(tabs[0], Qt::Key_Right);
+    EXPECT_EQ(row.focusWidget(), tabs[1]);
+    EXPECT_TRUE(choiceChosen(tabs[0])) << "moving along the row chose";
+    EXPECT_FALSE(choiceChosen(tabs[1]));
+    QTest::keyClick(tabs[1], Qt::Key_Space);
+    EXPECT_TRUE(choiceChosen(tabs[1]));
+    EXPECT_EQ(tabs[1]->focusPolicy(), Qt::StrongFocus) << "the Tab stop follows the choice";
+    EXPECT_EQ(tabs[0]->focusPolicy(), Qt::ClickFocus);
+}
+
 TEST_F(SharedControls, AnUncheckedBoxIsVisibleOnTheDarkTheme) {
     QWidget window;
     window.setAutoFillBackground(true);
