@@ -170,6 +170,16 @@ TEST_F(ObserveScreen, EachPartFollowsItsFactsWhilePicturesArrive) {
     EXPECT_EQ(text(view, "frameReadout"), "Q10");
     const QString liveLabel = text(view, "captureLabel");
 
+    // The preview's pause asks for a picture: it is held while none is shown and offered again
+    // with the next one.
+    auto* pauseButton = view.findChild<QPushButton*>("previewPauseButton");
+    EXPECT_TRUE(pauseButton->isEnabled());
+    model->picture.latestFrame.set(std::nullopt);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(pauseButton->isEnabled());
+    showPicture(10, std::nullopt);
+    EXPECT_TRUE(pauseButton->isEnabled());
+
     records::EngineState state = *model->link.state.peek();
     state.capture->fpsProc = 12.5;
     state.capture->lastFrameAgeS = 2.0;
