@@ -298,6 +298,7 @@ public:
                 const std::optional<std::string>& code = std::nullopt) override;
     QUuid report(const std::exception& error,
                  const std::optional<std::string>& context = std::nullopt) override;
+    void tellOutcome(const std::string& text) override;
     void hideToast(const QUuid& id) override;
     void dismissNotice(const QUuid& id) override;
     void clearNotices() override;
@@ -827,8 +828,7 @@ private:
     // rules give it no toast (a routine repeat) and none of it is shown, it is still told as a
     // quiet outcome.
     void notifyOutcome(const std::string& text);
-    // Tells the outcome of the operator's request that posts no notice.
-    void tellOutcome(const std::string& text);
+
     platform::Subscription apiWatch_;
     platform::Subscription prefsWatch_;
     platform::Subscription stateWatch_;

@@ -39,6 +39,8 @@ public:
     // or that text alone. Answers the notice's id.
     virtual QUuid report(const std::exception& error,
                          const std::optional<std::string>& context = std::nullopt) = 0;
+    // Tells an outcome of the operator's request that posts no notice as a quiet outcome.
+    virtual void tellOutcome(const std::string& text) = 0;
     virtual void hideToast(const QUuid& id) = 0;
     virtual void dismissNotice(const QUuid& id) = 0;
     virtual void clearNotices() = 0;

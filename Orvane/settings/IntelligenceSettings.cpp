@@ -270,7 +270,8 @@ void IntelligenceSettings::refresh() {
     const bool connected = model_.link.connection.get().isConnected();
     const bool testing = model_.busyKeys.busy.get().contains("providertest");
     saveProvider_->setEnabled(connected && providerGate_.loadedFor(current));
-    testProvider_->setEnabled(connected && !testing);
+    // Held back while its test runs, it keeps the operator's place (Qt would hand its focus on).
+    focusHold_.setEnabled(testProvider_, connected && !testing);
     testing_->setVisible(testing);
     saveContext_->setEnabled(connected && contextGate_.loadedFor(current));
     refreshStatus();

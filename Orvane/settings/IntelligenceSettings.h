@@ -14,6 +14,7 @@
 #include "settings/EngineSections.h"
 #include "settings/EngineSettingsTab.h"
 #include "settings/FormBindings.h"
+#include "widgets/FocusHold.h"
 
 #include <memory>
 #include <optional>
@@ -85,6 +86,7 @@ private:
     QLabel* apiKeyLabel_;
     QPushButton* saveProvider_;
     QPushButton* testProvider_;
+    widgets::FocusHold focusHold_{this};
     QWidget* testing_;
     QPushButton* saveContext_;
     QVBoxLayout* statusRows_;

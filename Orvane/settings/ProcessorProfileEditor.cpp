@@ -12,7 +12,6 @@
 #include "settings/ProcessorsWidgets.h"
 #include "settings/SettingsForm.h"
 #include "widgets/ActivitySpinner.h"
-#include "widgets/Announcement.h"
 #include "widgets/PanelModifier.h"
 #include "widgets/ProminentButton.h"
 #include "widgets/StatusDot.h"
@@ -466,15 +465,18 @@ void ProcessorProfileEditor::save() {
         refresh();
         return;
     }
-    // The sheet closes and the tab only changes its row: the operator is told in words, in the
-    // settings window.
-    widgets::Announcement::say(this, savedText(stored.name));
     QPointer<ProcessorProfileEditor> self(this);
+    // Kept apart from the sheet, which the question below may close.
+    app::NoticesOperations& notices = model_.noticesOps;
+    const std::string saved = savedText(stored.name).toStdString();
     model_.linkOps.refreshProfiles();
     if (stored.id == model_.link.selectedProfileID.peek()) {
         // May ask about an open region edit first; the connection follows once that editor closed.
         model_.linkOps.refreshSession();
     }
+    // The sheet closes and the tab only changes its row: the operator is told in words (once the
+    // connection re-applied above is made again).
+    notices.tellOutcome(saved);
     if (self) {
         accept();
     }

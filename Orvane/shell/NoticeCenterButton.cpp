@@ -6,6 +6,7 @@
 #include "presentation/Theme.h"
 #include "shell/NoticeCenterPopover.h"
 #include "widgets/AccessibleText.h"
+#include "widgets/Announcement.h"
 #include "widgets/PaintedText.h"
 #include "widgets/Typography.h"
 
@@ -178,8 +179,13 @@ void NoticeCenterButton::openCenter() {
         at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() - popover_->width())));
     }
     popover_->move(at);
-    popover_->show();
+    // Chosen before it shows: a popup gives the focus to its focus widget as it opens.
     popover_->focusNewest();
+    popover_->show();
+    // With nothing kept, nothing there is read as the focus comes: its line is said.
+    if (model_.noticeBoard.notices.peek().items.empty()) {
+        widgets::Announcement::say(popover_, NoticeCenterPopover::emptyText());
+    }
 }
 
 void NoticeCenterButton::closeCenter() {

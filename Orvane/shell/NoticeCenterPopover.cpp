@@ -162,7 +162,9 @@ void NoticeCenterPopover::placeFocusIn(QWidget* part) {
 }
 
 void NoticeCenterPopover::focusNewest() {
-    placeFocusIn(entries_.empty() ? empty_ : entries_.front().row);
+    // Also before the center shows: a popup gives the focus to its focus widget as it opens.
+    QWidget* stop = entries_.empty() ? static_cast<QWidget*>(this) : entries_.front().row->firstStop();
+    stop->setFocus(Qt::OtherFocusReason);
 }
 
 void NoticeCenterPopover::refresh() {

@@ -46,7 +46,8 @@ public:
     void fitWindow();
 
     // Puts the focus on the newest notice, or, with an empty history, on the center itself, which
-    // is read with the line that says so: where the operator who opened it is.
+    // is read with the line that says so: where the operator who opened it is. Called before the
+    // center shows, it chooses where the focus goes as it opens.
     void focusNewest();
 
     // The rows of the history list, top first.

@@ -97,6 +97,10 @@ NoticeCenterRow::NoticeCenterRow(app::NoticesOperations& notices, const notices:
     display(item);
 }
 
+QWidget* NoticeCenterRow::firstStop() const {
+    return text_;
+}
+
 void NoticeCenterRow::setItem(const notices::NoticeItem& item) {
     if (!(item == item_)) {
         item_ = item;

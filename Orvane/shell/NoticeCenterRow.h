@@ -29,6 +29,8 @@ public:
 
     void setItem(const notices::NoticeItem& item);
     const notices::NoticeItem& item() const { return item_; }
+    // The notice's text, the row's first Tab stop.
+    QWidget* firstStop() const;
 
 private:
     void display(const notices::NoticeItem& item);

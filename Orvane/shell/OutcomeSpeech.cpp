@@ -10,7 +10,9 @@
 #include "widgets/Announcement.h"
 
 #include <QApplication>
+#include <QTimer>
 #include <QWidget>
+#include <utility>
 
 namespace orvane::shell {
 
@@ -23,11 +25,32 @@ OutcomeSpeech::OutcomeSpeech(Parts model, QWidget* window)
     listening_ = model_.catalog.eventChanges.listen(
         [this](const app::EventListChange& change) { eventsChanged(change); });
     quietOutcomes_ = model_.noticeBoard.quietOutcome.onChange([this] {
-        // Where the operator acted: the settings window, say, rather than the main window.
-        QWidget* active = QApplication::activeWindow();
-        widgets::Announcement::say(active != nullptr ? active : window_,
-                                   QString::fromStdString(model_.noticeBoard.quietOutcome.peek()));
+        held_.push_back(QString::fromStdString(model_.noticeBoard.quietOutcome.peek()));
+        if (reconnecting()) {
+            heldThroughReconnect_ = true;
+        } else if (!heldThroughReconnect_) {
+            sayHeld();
+        }
     });
+}
+
+bool OutcomeSpeech::reconnecting() const {
+    const app::Connection& connection = model_.link.connection.get();
+    if (connection.kind() == app::Connection::Kind::unknown ||
+        connection.kind() == app::Connection::Kind::connecting) {
+        return true;
+    }
+    const app::CatalogLoad::Kind catalog = model_.catalog.eventsLoad.get().kind();
+    return connection.isConnected() &&
+           (catalog == app::CatalogLoad::Kind::idle || catalog == app::CatalogLoad::Kind::loading);
+}
+
+void OutcomeSpeech::sayHeld() {
+    // Where the operator acted: the settings window, say, rather than the main window.
+    QWidget* active = QApplication::activeWindow();
+    for (const QString& text : std::exchange(held_, {})) {
+        widgets::Announcement::say(active != nullptr ? active : window_, text);
+    }
 }
 
 QString OutcomeSpeech::newEvent(const records::Event& event) {
@@ -61,7 +84,7 @@ void OutcomeSpeech::refresh() {
         } else if (now == Link::answering && *link_ == Link::silent) {
             widgets::Announcement::say(window_, QString::fromUtf8(answersAgain));
         } else if (now == Link::answering && wasDown_) {
-            widgets::Announcement::say(window_, connectedAgain(model_.linkOps.selectedProfile().name));
+            held_.push_back(connectedAgain(model_.linkOps.selectedProfile().name));
         }
     }
     if (now == Link::down && link_ && *link_ != Link::down) {
@@ -70,6 +93,24 @@ void OutcomeSpeech::refresh() {
         wasDown_ = false;
     }
     link_ = now;
+    if (reconnecting()) {
+        heldThroughReconnect_ = heldThroughReconnect_ || !held_.empty();
+    } else if (heldThroughReconnect_ && !releasing_) {
+        // The screen reader is still working through the changes the reconnect sent: it is given
+        // a moment to catch up.
+        releasing_ = true;
+        QTimer::singleShot(afterReconnectMs, this, [this] {
+            releasing_ = false;
+            heldThroughReconnect_ = false;
+            if (reconnecting()) {
+                heldThroughReconnect_ = !held_.empty();
+                return;
+            }
+            sayHeld();
+        });
+    } else if (!heldThroughReconnect_ && !held_.empty()) {
+        sayHeld();
+    }
 }
 
 void OutcomeSpeech::eventsChanged(const app::EventListChange& change) {

@@ -12,6 +12,7 @@
 #include <QString>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QWidget;
 
@@ -52,6 +53,9 @@ public:
     // What a new event from the engine is announced with.
     static QString newEvent(const records::Event& event);
     static constexpr const char* notAnswering = "Motor não responde.";
+    // How long what waited for a reconnect waits after it, while a screen reader works through
+    // the changes the reconnect sent (it drops notifications amid a flood of them).
+    static constexpr int afterReconnectMs = 2500;
     static constexpr const char* answersAgain = "O motor voltou a responder.";
     // "Motor conectado (" + the processor's name + ")."
     static QString connectedAgain(const std::string& processorName);
@@ -61,12 +65,21 @@ private:
 
     void refresh();
     void eventsChanged(const app::EventListChange& change);
+    // A link that is being made again (a saved profile in use re-applied, a reconnect) sends a
+    // flood of changes, amid which a screen reader drops what is shown to it: the link's return
+    // and the quiet outcomes that come meanwhile wait until it answers and the catalogue is read.
+    bool reconnecting() const;
+    void sayHeld();
 
     const Parts model_;
     QWidget* window_;
     platform::ObservationTracker* tracker_;
     std::shared_ptr<void> listening_;
     platform::Subscription quietOutcomes_;
+    std::vector<QString> held_;
+    // Something waits for a reconnect to end; the wait after it is running.
+    bool heldThroughReconnect_ = false;
+    bool releasing_ = false;
     std::optional<Link> link_;
     bool wasDown_ = false;
 };

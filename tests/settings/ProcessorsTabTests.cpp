@@ -439,9 +439,9 @@ TEST_F(ProfileEditor, ANewServerIsTestedPairedAndSavedWithItsTokenAndTheConfirme
     save->click();
     spin();
     EXPECT_EQ(view->editor(), nullptr) << "the sheet closes";
-    // The tab only changes a row: the save is said once, in the window under the closed sheet.
-    EXPECT_EQ(orvane::testing::announcementsIn(view->window()).join(" | ").toStdString(),
-              "Perfil \u201CServidor do sítio\u201D salvo.");
+    // The tab only changes a row: the save is told in words, without a notice.
+    EXPECT_EQ(model->noticeBoard.quietOutcome.peek(), "Perfil \u201CServidor do sítio\u201D salvo.");
+    EXPECT_TRUE(model->noticeBoard.notices.peek().items.empty());
     const std::optional<ProcessorProfile> stored = model->store->profile(id);
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->name, "Servidor do sítio");
@@ -730,7 +730,14 @@ TEST_F(ProfileEditor, FailedTestsShowTheirTexts) {
 TEST_F(ProfileEditor, SavingTheProfileInUseReappliesTheConnection) {
     linkWith();
     auto view = tab();
-    ProcessorProfileEditor* editor = open(*view, model->store->localProfile());
+    view->show();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    auto* editButton = row(*view, model->store->localProfile().id)->findChild<QPushButton*>("editButton");
+    editButton->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(editButton, Qt::Key_Space);
+    spin();
+    ProcessorProfileEditor* editor = view->editor();
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(find<QLabel>(*editor, "editorTitle")->text(), QStringLiteral("Editar perfil"));
     EXPECT_TRUE(find<QLabel>(*editor, "localCaption")->isVisibleTo(editor));
@@ -744,6 +751,13 @@ TEST_F(ProfileEditor, SavingTheProfileInUseReappliesTheConnection) {
     EXPECT_EQ(model->store->localProfile().name, "Este computador");
     EXPECT_EQ(model->epochs.counter, counter + 1);
     EXPECT_EQ(model->link.api.peek()->generation().counter, counter + 1);
+    waitFor([&] { return model->link.connection.peek().isConnected(); }, "connected again");
+    spin();
+    // The sheet gives the focus back to the Editar… of the row it edited, made anew meanwhile.
+    QWidget* focus = view->focusWidget();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_EQ(focus->objectName().toStdString(), "editButton") << focus->metaObject()->className();
+    EXPECT_TRUE(row(*view, model->store->localProfile().id)->isAncestorOf(focus));
 }
 
 } // namespace

@@ -330,6 +330,30 @@ TEST_F(SettingsTabs, TheProviderIsSentWithATypedKeyOnlyAndTheKeyIsForgotten) {
     EXPECT_FALSE(find<QCheckBox>(intelligence, "sats")->isEnabled());
 }
 
+// "Testar provedor" is held back while its test runs: the operator's place stays on it (left to Qt,
+// the focus moved on to the next switch), and the button has it again once the test is done.
+TEST_F(SettingsTabs, TheProviderTestKeepsTheOperatorsPlace) {
+    IntelligenceSettings intelligence(intelligenceParts());
+    intelligence.show();
+    intelligence.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&intelligence));
+    spin();
+    auto* test = find<QPushButton>(intelligence, "testProvider");
+    test->setFocus(Qt::TabFocusReason);
+    QStringList focused;
+    const QMetaObject::Connection watching =
+        QObject::connect(qApp, &QApplication::focusChanged, [&](QWidget*, QWidget* now) {
+            focused.append(now != nullptr ? now->objectName() : QStringLiteral("(nothing)"));
+        });
+    QTest::keyClick(test, Qt::Key_Space);
+    settle();
+    QObject::disconnect(watching);
+    EXPECT_EQ(QApplication::focusWidget(), test);
+    for (const QString& name : focused) {
+        EXPECT_TRUE(name == test->objectName() || name == intelligence.objectName()) << name.toStdString();
+    }
+}
+
 TEST_F(SettingsTabs, TheNotificationRefusalShowsWhenTheDesktopAnswers) {
     model->settings.prefs.mutate([](app::ClientPrefs& prefs) { prefs.notificationsOn = true; });
     notificationCenter->grants = false;

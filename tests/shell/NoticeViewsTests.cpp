@@ -370,6 +370,8 @@ TEST_F(NoticeViews, OpeningTheCenterPutsTheFocusOnTheNewestNotice) {
     read = QAccessible::queryAccessibleInterface(center);
     EXPECT_EQ(read->text(QAccessible::Name).toStdString(), "Mensagens");
     EXPECT_EQ(read->text(QAccessible::Description).toStdString(), "Nada registrado nesta sessão.");
+    EXPECT_EQ(orvane::testing::announcementsIn(center), QStringList{"Nada registrado nesta sessão."})
+        << "a window's focus is not read: its line is said";
 }
 
 // A row removed from the keyboard hands the focus to the row now in its place, or to the one above

@@ -34,6 +34,7 @@ protected:
 
 TEST_F(OutcomeSpeeches, TheLinkIsToldAsItChangesAndNotAtEveryRefresh) {
     model->link.connection = Connection::connected();
+    model->catalog.eventsLoad = orvane::app::CatalogLoad::loaded();
     stage();
     new OutcomeSpeech(speechParts(model->view()), views.get());
     settle();
@@ -75,8 +76,12 @@ TEST_F(OutcomeSpeeches, ANewEventFromTheStreamIsToldOnceWithWhatItProbablyIs) {
 
 // An outcome of the operator's request that shows no toast (a routine repeat of a save, a saved
 // provider) is said each time it comes, once, also in the same words as before.
-TEST_F(OutcomeSpeeches, EachQuietOutcomeIsSaidOnce) {
+// While the link is being made again (a saved profile in use re-applied), the flood of changes
+// that follows would drown it: it waits until the link answers and the catalogue is read, and a
+// moment more.
+TEST_F(OutcomeSpeeches, EachQuietOutcomeIsSaidOnceAndNotAmidAReconnect) {
     model->link.connection = Connection::connected();
+    model->catalog.eventsLoad = orvane::app::CatalogLoad::loaded();
     stage();
     new OutcomeSpeech(speechParts(model->view()), views.get());
     settle();
@@ -85,6 +90,23 @@ TEST_F(OutcomeSpeeches, EachQuietOutcomeIsSaidOnce) {
     EXPECT_EQ(said(), "Ajustes salvos no motor. | Ajustes salvos no motor.");
     model->link.ageTick = 5;
     EXPECT_EQ(said(), "Ajustes salvos no motor. | Ajustes salvos no motor.") << "not again at a refresh";
+
+    model->link.connection = Connection::unknown();
+    model->catalog.eventsLoad = orvane::app::CatalogLoad::idle();
+    model->noticeBoard.quietOutcome.setAlways("Perfil \u201CEste computador\u201D salvo.");
+    EXPECT_EQ(said(), "Ajustes salvos no motor. | Ajustes salvos no motor.");
+    model->link.connection = Connection::connected();
+    model->catalog.eventsLoad = orvane::app::CatalogLoad::loading();
+    EXPECT_EQ(said(), "Ajustes salvos no motor. | Ajustes salvos no motor.") << "the link's return waits too";
+    model->catalog.eventsLoad = orvane::app::CatalogLoad::loaded();
+    EXPECT_EQ(said(), "Ajustes salvos no motor. | Ajustes salvos no motor.")
+        << "the screen reader is given a moment to work through the reconnect's changes";
+    const std::string all = "Ajustes salvos no motor. | Ajustes salvos no motor. | Perfil \u201CEste "
+                            "computador\u201D salvo. | Motor conectado (Este computador).";
+    EXPECT_TRUE(orvane::testing::waitUntil([&] { return said() == all; }, std::chrono::seconds(20)))
+        << said();
+    model->link.ageTick = 6;
+    EXPECT_EQ(said(), all) << "said once";
 }
 
 TEST_F(OutcomeSpeeches, EachBlockingCardIsToldOnceAsItShows) {
