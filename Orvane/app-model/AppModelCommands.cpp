@@ -216,7 +216,7 @@ std::optional<std::string> AppModel::previewPauseBlockReason() const {
     if (chain.blocked() || picture.previewPaused.get()) {
         return chain.reason();
     }
-    return chain.need([&] { return picture.latestFrame.get().has_value(); }, noFrameText).reason();
+    return chain.need([&] { return picture.hasFrame.get(); }, noFrameText).reason();
 }
 
 // ---- Commands ------------------------------------------------------------------------------------

@@ -235,7 +235,7 @@ std::optional<double> AppModel::frozenPictureAge() const {
     // A refused token stops the pictures as surely as a silent engine does.
     const bool stopped =
         link.engineNotAnswering.get() || link.processorStatus.get() == ProcessorStatus::unauthorized();
-    if (!link.connection.get().isConnected() || !stopped || !picture.latestFrame.get()) {
+    if (!link.connection.get().isConnected() || !stopped || !picture.hasFrame.get()) {
         return std::nullopt;
     }
     const std::optional<platform::WallTime>& received = picture.lastFrameReceivedAt.get();

@@ -25,9 +25,33 @@ class PreviewStream;
 
 namespace orvane::app {
 
+// The newest frame, told to its readers at every assignment, and beside it whether there is one,
+// told only when that changes: a reader that asks only whether a picture is shown (a command's
+// block reason) is not refreshed with every frame.
+class LatestFrame : public AlwaysObserved<std::optional<connection::PreviewFrame>> {
+public:
+    explicit LatestFrame(platform::Observed<bool>& present)
+        : present_(present) {}
+
+    void set(std::optional<connection::PreviewFrame> frame) {
+        const bool present = frame.has_value();
+        AlwaysObserved::set(std::move(frame));
+        present_.set(present);
+    }
+    LatestFrame& operator=(std::optional<connection::PreviewFrame> frame) {
+        set(std::move(frame));
+        return *this;
+    }
+
+private:
+    platform::Observed<bool>& present_;
+};
+
 struct PictureState {
     platform::Observed<std::vector<records::Track>> liveTracks;
-    AlwaysObserved<std::optional<connection::PreviewFrame>> latestFrame;
+    // Whether `latestFrame` holds a frame; set by it alone.
+    platform::Observed<bool> hasFrame{false};
+    LatestFrame latestFrame{hasFrame};
     platform::Observed<bool> previewPaused{false};
     platform::Observed<std::optional<platform::WallTime>> lastFrameReceivedAt;
     platform::Observed<std::optional<records::OverlayStars>> lastStars;

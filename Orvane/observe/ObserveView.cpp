@@ -175,8 +175,22 @@ ObserveView::ObserveView(Parts model, SavePrefs savePrefs, QWidget* parent)
     connect(endSelection_, &QShortcut::activated, this,
             [this] { model_.navigationOps.select(app::Selection::none()); });
 
-    tracker_ = new platform::ObservationTracker([this] { refresh(); }, this);
-    tracker_->refreshNow();
+    // Each part of the screen reads the model under its own tracker, so a new picture refreshes
+    // the picture and the scoreboard it changes, not the bars, the transport and the strip.
+    pictureTracker_ = new platform::ObservationTracker([this] { refreshPicture(); }, this);
+    topBarTracker_ = new platform::ObservationTracker([this] { refreshTopBar(); }, this);
+    scoreboardTracker_ = new platform::ObservationTracker([this] { refreshScoreboard(); }, this);
+    transportTracker_ =
+        new platform::ObservationTracker([this] { refreshTransport(transportInputs()); }, this);
+    stripTracker_ = new platform::ObservationTracker([this] { refreshStrip(); }, this);
+    refreshAllNow();
+}
+
+void ObserveView::refreshAllNow() {
+    for (platform::ObservationTracker* tracker :
+         {pictureTracker_, topBarTracker_, scoreboardTracker_, transportTracker_, stripTracker_}) {
+        tracker->refreshNow();
+    }
 }
 
 void ObserveView::buildTopBar(QWidget* bar) {
@@ -368,11 +382,11 @@ void ObserveView::buildBottomBar(QWidget* bar) {
     // once, when the scrub ends.
     connect(timeline_, &ReplayTimeline::scrubStarted, this, [this] {
         TransportRules::beginScrub(scrub_, transportInputs());
-        tracker_->refreshNow();
+        transportTracker_->refreshNow();
     });
     connect(timeline_, &ReplayTimeline::scrubMoved, this, [this](int position) {
         TransportRules::moveScrub(scrub_, transportInputs(), position / timelineScale);
-        tracker_->refreshNow();
+        transportTracker_->refreshNow();
     });
     connect(timeline_, &ReplayTimeline::scrubFinished, this,
             [this] { seekTo(TransportRules::endScrub(scrub_)); });
@@ -410,7 +424,7 @@ void ObserveView::setOverlayFlag(bool ClientPrefs::*flag, bool on) {
 
 void ObserveView::seekTo(double seconds) {
     model_.pictureOps.seekReplay(seconds);
-    tracker_->refreshNow();
+    refreshAllNow();
 }
 
 void ObserveView::act(TransportRules::Action action) {
@@ -448,7 +462,7 @@ void ObserveView::chooseSource(const std::string& value) {
         model_.pictureOps.activateSource(value, "realtime", 0);
     }
     // The picker shows the read value again (the engine's active source wins).
-    tracker_->refreshNow();
+    refreshAllNow();
 }
 
 TransportRules::Inputs ObserveView::transportInputs() const {
@@ -461,7 +475,11 @@ TransportRules::Inputs ObserveView::transportInputs() const {
     in.isReplayPaused = model_.pictureOps.isReplayPaused();
     in.markBusy = model_.busyKeys.busy.get().contains("mark");
     in.replayDuration = model_.pictureOps.replayDuration();
-    in.replayPosition = model_.pictureOps.replayPosition();
+    // The position follows each picture's clock: it is read (and so followed) only while the
+    // transport shows a replay, so the live transport is not refreshed with every picture.
+    if (TransportRules::kind(in) == TransportRules::Kind::replay) {
+        in.replayPosition = model_.pictureOps.replayPosition();
+    }
     in.previewActionBlockReason = model_.pictureOps.previewActionBlockReason();
     in.observeBlockReason = model_.pictureOps.observeBlockReason();
     in.previewPauseBlockReason = model_.pictureOps.previewPauseBlockReason();
@@ -471,8 +489,7 @@ TransportRules::Inputs ObserveView::transportInputs() const {
     return in;
 }
 
-void ObserveView::refresh() {
-    // The newest frame is read once here; the picture and the readouts share it.
+void ObserveView::refreshPicture() {
     const std::optional<connection::PreviewFrame>& frame = model_.picture.latestFrame.get();
     const std::optional<records::EngineState>& state = model_.link.state.get();
     const ClientPrefs& prefs = model_.settings.prefs.get();
@@ -511,10 +528,11 @@ void ObserveView::refresh() {
     in.isFastReplay = model_.pictureOps.isFastReplay();
     in.isReplayPaused = model_.pictureOps.isReplayPaused();
     picture_->setInputs(std::move(in));
+}
 
-    refreshTopBar();
-    refreshTransport(transportInputs());
-
+void ObserveView::refreshStrip() {
+    const std::optional<records::EngineState>& state = model_.link.state.get();
+    const bool connected = model_.link.connection.get().isConnected();
     StatusStripTexts::Inputs stripIn;
     stripIn.connection = model_.link.connection.get().kind();
     stripIn.engineNotAnswering = model_.link.engineNotAnswering.get();
@@ -558,6 +576,14 @@ void ObserveView::refreshTopBar() {
         addCamera_->setToolTip(addHelp);
     }
 
+    const ClientPrefs& prefs = model_.settings.prefs.get();
+    trailsChip_->setChecked(prefs.showTrails);
+    contoursChip_->setChecked(prefs.showContours);
+    regionsLayer_->setChecked(prefs.showRegions);
+    starsLayer_->setChecked(prefs.showStars);
+}
+
+void ObserveView::refreshScoreboard() {
     const ObserveRules::Scoreboard board =
         ObserveRules::scoreboard(model_.pictureOps.measuredTargetCount(), model_.pictureOps.displayFpsProc(),
                                  model_.picture.latestFrame.get());
@@ -576,12 +602,6 @@ void ObserveView::refreshTopBar() {
     if (clockReadout_->text() != clockBefore) {
         frameReadout_->tellName();
     }
-
-    const ClientPrefs& prefs = model_.settings.prefs.get();
-    trailsChip_->setChecked(prefs.showTrails);
-    contoursChip_->setChecked(prefs.showContours);
-    regionsLayer_->setChecked(prefs.showRegions);
-    starsLayer_->setChecked(prefs.showStars);
 }
 
 void ObserveView::refreshSourcePicker() {

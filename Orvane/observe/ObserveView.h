@@ -3,10 +3,11 @@
 // of live readouts, the loadout of overlay switches), the live picture, the live or replay transport
 // and the status strip, stacked top to bottom.
 //
-// The screen keeps no engine data: its refresh, under an observation scope, reads the model once,
-// hands plain values to its rows (the newest frame is read once per refresh and given to the live
-// picture and the readouts alike) and the rows act only through the model's operations and
-// preferences. The drag of the replay timeline is the screen's only state.
+// The screen keeps no engine data: each of its parts (the live picture, the top bar, the
+// scoreboard, the transport, the strip) reads the model under an observation scope of its own and
+// hands plain values to its rows, so a new picture refreshes the picture and the readouts it changes
+// and nothing else; the rows act only through the model's operations and preferences. The drag of
+// the replay timeline is the screen's only state.
 
 #include "app-model/ClientPrefs.h"
 #include "observe/TransportRules.h"
@@ -101,8 +102,11 @@ public:
 private:
     void buildTopBar(QWidget* bar);
     void buildBottomBar(QWidget* bar);
-    void refresh();
+    void refreshAllNow();
+    void refreshPicture();
     void refreshTopBar();
+    void refreshScoreboard();
+    void refreshStrip();
     void refreshSourcePicker();
     void refreshTransport(const TransportRules::Inputs& in);
     TransportRules::Inputs transportInputs() const;
@@ -151,7 +155,11 @@ private:
     widgets::PaintedText* hint_;
 
     StatusStrip* strip_;
-    platform::ObservationTracker* tracker_;
+    platform::ObservationTracker* pictureTracker_;
+    platform::ObservationTracker* topBarTracker_;
+    platform::ObservationTracker* scoreboardTracker_;
+    platform::ObservationTracker* transportTracker_;
+    platform::ObservationTracker* stripTracker_;
 };
 
 } // namespace orvane::observe

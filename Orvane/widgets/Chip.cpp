@@ -36,6 +36,7 @@ Chip::Chip(const QString& text, const QColor& color, QWidget* parent)
 void Chip::setText(const QString& text) {
     if (text != text_) {
         text_ = text;
+        hint_ = QSize();
         drawn_ = QImage();
         updateGeometry();
         updateToolTip();
@@ -108,7 +109,10 @@ QSize Chip::sizeFor(const QString& text) {
 }
 
 QSize Chip::sizeHint() const {
-    return sizeFor(text_);
+    if (!hint_.isValid()) {
+        hint_ = sizeFor(text_);
+    }
+    return hint_;
 }
 
 void Chip::paint(QPainter& painter, const QRectF& rect, const QString& text, const QColor& color) {

@@ -56,6 +56,9 @@ private:
     QString text_;
     QColor color_;
     bool shrinks_ = false;
+    // The size of the text in the chip's font, measured once for each text: the view over a
+    // playing picture asks for it with every frame.
+    mutable QSize hint_;
     // The chip as last drawn, for its size and device pixel ratio: a chip over a playing picture is
     // painted again on every frame.
     QImage drawn_;

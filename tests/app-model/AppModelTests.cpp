@@ -252,6 +252,26 @@ TEST_F(Observation, SomeMembersAlwaysNotify) {
     EXPECT_EQ(expanded.count(), 1);
 }
 
+// Whether a frame is held follows every assignment of the newest frame, and is told only when it
+// changes: frames that follow one another tell nothing.
+TEST_F(Observation, WhetherAFrameIsHeldIsToldOnlyWhenItChanges) {
+    AppModel& m = build();
+    Announcements present(m.picture.hasFrame);
+    for (const std::int64_t seq : {1, 2, 3}) {
+        orvane::connection::PreviewFrame frame;
+        frame.seq = seq;
+        m.picture.latestFrame.set(frame);
+    }
+    EXPECT_TRUE(m.picture.hasFrame.peek());
+    EXPECT_EQ(present.count(), 1);
+    m.picture.latestFrame.set(std::nullopt);
+    m.picture.latestFrame.set(std::nullopt);
+    EXPECT_FALSE(m.picture.hasFrame.peek());
+    EXPECT_EQ(present.count(), 2);
+    m.picture.latestFrame = orvane::connection::PreviewFrame{};
+    EXPECT_TRUE(m.picture.hasFrame.peek());
+}
+
 using ChangeHook = ModelFixture;
 
 TEST_F(ChangeHook, RunsOnEveryAssignmentForTheLocalEngine) {

@@ -134,6 +134,77 @@ TEST_F(ObserveScreen, ADragOfTheTimelineSeeksOnceOnReleaseWithItsPosition) {
     EXPECT_EQ(activations[0]["replay_mode"].toString(), "realtime");
 }
 
+// Each part of the screen follows its own facts while pictures keep coming: the replay's time and
+// the scoreboard follow each picture, the transport, the top bar and the strip follow the engine's
+// state as it changes between pictures.
+TEST_F(ObserveScreen, EachPartFollowsItsFactsWhilePicturesArrive) {
+    setState("src_arquivo", "replaying", 125, 10);
+    observe::ObserveView view(observe::observeParts(model->view()));
+    view.resize(1280, 720);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(text(view, "currentTime"), "00:10");
+
+    const auto showPicture = [&](std::int64_t seq, std::optional<double> pts) {
+        connection::PreviewFrame frame;
+        frame.seq = seq;
+        frame.mediaPts = pts;
+        model->picture.latestFrame.set(frame);
+        QCoreApplication::processEvents();
+    };
+    for (const auto& [seq, pts, shown] :
+         {std::tuple{7, 42.0, "00:42"}, std::tuple{8, 43.5, "00:43"}, std::tuple{9, 61.0, "01:01"}}) {
+        showPicture(seq, pts);
+        EXPECT_EQ(text(view, "currentTime"), shown) << seq;
+        EXPECT_EQ(text(view, "frameReadout"), QString("Q%1").arg(seq));
+        EXPECT_EQ(text(view, "clockReadout"), QString::fromStdString(observe::ObserveRules::mediaClock(pts)));
+    }
+
+    // The engine turns to a live camera between two pictures: the transport, the station's label
+    // and the strip say so, and the scoreboard goes on following the pictures.
+    setState("src_norte", "live");
+    showPicture(10, std::nullopt);
+    EXPECT_TRUE(view.findChild<QWidget*>("liveTransport")->isVisibleTo(&view));
+    EXPECT_FALSE(view.findChild<QWidget*>("replayTransport")->isVisibleTo(&view));
+    EXPECT_EQ(view.findChild<QPushButton*>("observeButton")->text(), "Parar");
+    EXPECT_EQ(text(view, "linkText").left(8), "Norte • ");
+    EXPECT_EQ(text(view, "frameReadout"), "Q10");
+    const QString liveLabel = text(view, "captureLabel");
+
+    // The preview's pause asks for a picture: it is held while none is shown and offered again
+    // with the next one.
+    auto* pauseButton = view.findChild<QPushButton*>("previewPauseButton");
+    EXPECT_TRUE(pauseButton->isEnabled());
+    model->picture.latestFrame.set(std::nullopt);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(pauseButton->isEnabled());
+    showPicture(10, std::nullopt);
+    EXPECT_TRUE(pauseButton->isEnabled());
+
+    records::EngineState state = *model->link.state.peek();
+    state.capture->fpsProc = 12.5;
+    state.capture->lastFrameAgeS = 2.0;
+    model->link.state.set(state);
+    showPicture(11, std::nullopt);
+    EXPECT_EQ(text(view, "fpsReadout"),
+              QString::fromStdString(records::Formatters::measure(12.5, 1, " q/s")));
+    EXPECT_EQ(text(view, "frameAgeText"),
+              QString::fromStdString("Último quadro " + records::Formatters::age(2.0)));
+    EXPECT_EQ(text(view, "frameReadout"), "Q11");
+
+    // The capture stops while pictures still come: the label and the observe button follow.
+    state.capture->state = "stopped";
+    model->link.state.set(state);
+    showPicture(12, std::nullopt);
+    EXPECT_NE(text(view, "captureLabel"), liveLabel);
+    EXPECT_NE(view.findChild<QPushButton*>("observeButton")->text(), "Parar");
+
+    // Back to the recording: the time follows the pictures again.
+    setState("src_arquivo", "replaying", 125, 10);
+    showPicture(13, 70.0);
+    EXPECT_TRUE(view.findChild<QWidget*>("replayTransport")->isVisibleTo(&view));
+    EXPECT_EQ(text(view, "currentTime"), "01:10");
+}
+
 TEST_F(ObserveScreen, KeysAndClicksOnTheTimelineSeekOnceWhenLetGo) {
     setState("src_arquivo", "replaying", 125, 10);
     observe::ObserveView view(observe::observeParts(model->view()));

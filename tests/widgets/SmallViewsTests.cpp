@@ -153,6 +153,12 @@ TEST(SmallViews, ChipIsACapsuleOfItsColour) {
         near(stage.at(QPoint(chip->width() / 2, 0)),
              over(Theme::withOpacity(Theme::green(), 0.35), over(Theme::withOpacity(Theme::green(), 0.12)))));
     EXPECT_TRUE(near(stage.at(QPoint(0, 0)), Theme::background()));
+
+    // The size follows each new text (it is measured once for each).
+    for (const char* next : {"Gravação pausada pelo operador", "Ao", "Ao vivo"}) {
+        chip->setText(QString::fromUtf8(next));
+        EXPECT_EQ(chip->sizeHint(), Chip::sizeFor(QString::fromUtf8(next))) << next;
+    }
 }
 
 TEST(SmallViews, PanelFillsPanelOrRaisedWithTheSameBorder) {
