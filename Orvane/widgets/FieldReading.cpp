@@ -86,6 +86,39 @@ public:
     }
     int characterCount() const override { return int(valueText().size()); }
 
+    // A field holds one line: a sentence, a paragraph or a line of it is the whole text (Qt's own
+    // search for a sentence's end does not end on a single line).
+    QString textAtOffset(int offset, QAccessible::TextBoundaryType boundary, int* start,
+                         int* end) const override {
+        if (!wholeLine(boundary)) {
+            return QAccessibleTextInterface::textAtOffset(offset, boundary, start, end);
+        }
+        const int count = characterCount();
+        if (offset < 0 || offset > count) {
+            *start = *end = -1;
+            return {};
+        }
+        *start = 0;
+        *end = count;
+        return valueText();
+    }
+    QString textBeforeOffset(int offset, QAccessible::TextBoundaryType boundary, int* start,
+                             int* end) const override {
+        if (!wholeLine(boundary)) {
+            return QAccessibleTextInterface::textBeforeOffset(offset, boundary, start, end);
+        }
+        *start = *end = -1;
+        return {};
+    }
+    QString textAfterOffset(int offset, QAccessible::TextBoundaryType boundary, int* start,
+                            int* end) const override {
+        if (!wholeLine(boundary)) {
+            return QAccessibleTextInterface::textAfterOffset(offset, boundary, start, end);
+        }
+        *start = *end = -1;
+        return {};
+    }
+
     QRect characterRect(int offset) const override {
         const QString shown = valueText();
         if (offset < 0 || offset >= shown.size()) {
@@ -136,6 +169,11 @@ public:
 
 private:
     QLineEdit* field() const { return static_cast<QLineEdit*>(object()); }
+
+    static bool wholeLine(QAccessible::TextBoundaryType boundary) {
+        return boundary == QAccessible::SentenceBoundary || boundary == QAccessible::ParagraphBoundary ||
+               boundary == QAccessible::LineBoundary || boundary == QAccessible::NoBoundary;
+    }
 
     QString valueText() const {
         switch (field()->echoMode()) {

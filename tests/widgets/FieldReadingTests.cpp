@@ -52,7 +52,16 @@ TEST(FieldReading, EveryQuestionOnTheTextFallsInOneRunOverTheWholeShownText) {
         }
         int start = -2;
         int end = -2;
-        EXPECT_EQ(text->textAtOffset(0, QAccessible::LineBoundary, &start, &end), c.shown);
+        for (const QAccessible::TextBoundaryType whole :
+             {QAccessible::SentenceBoundary, QAccessible::LineBoundary}) {
+            EXPECT_EQ(text->textAtOffset(count / 2, whole, &start, &end), c.shown);
+            EXPECT_EQ(start, 0);
+            EXPECT_EQ(end, count);
+            EXPECT_EQ(text->textAfterOffset(0, whole, &start, &end), QString());
+        }
+        if (count > 0) {
+            EXPECT_EQ(text->textAtOffset(0, QAccessible::CharBoundary, &start, &end), c.shown.left(1));
+        }
     }
 }
 
