@@ -4,6 +4,7 @@
 #include "widgets/AccessibleView.h"
 #include "widgets/ComboReading.h"
 #include "widgets/FieldFocusOrder.h"
+#include "widgets/FieldReading.h"
 #include "widgets/FocusInView.h"
 #include "widgets/ReadingOrder.h"
 #include "widgets/WheelGuard.h"
@@ -36,6 +37,7 @@ void AppStyle::apply() {
     ReadingOrder::install();
     FocusInView::install();
     FieldFocusOrder::install();
+    FieldReading::install();
     AccessibleView::installFactory();
 }
 
