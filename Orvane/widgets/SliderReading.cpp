@@ -20,30 +20,35 @@ public:
         : QObject(slider)
         , slider_(slider)
         , shown_(std::move(shown)) {
-        told_ = now();
+        told_ = valueText();
         slider->installEventFilter(this);
         connect(slider, &QAbstractSlider::valueChanged, this, [this] { changed(); });
     }
 
     QString now() const { return shown_(slider_->sliderPosition()); }
 
+    // What the slider tells assistive technology: the text of its value. A knob moved quietly (a
+    // playing clip's advance, with tracking off) is not told until its value catches up: read
+    // before then, the slider would already say the text its next change tells.
+    QString valueText() const { return shown_(slider_->value()); }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        // What the focus comes to is read then, with the description.
+        // What the focus comes to is read then, with the description (the value's text).
         if (watched == slider_ && event->type() == QEvent::FocusIn) {
-            said_ = now();
+            said_ = valueText();
         }
         return QObject::eventFilter(watched, event);
     }
 
 private:
     void changed() {
-        const QString text = now();
-        if (text != told_) {
-            told_ = text;
+        if (const QString value = valueText(); value != told_) {
+            told_ = value;
             QAccessibleEvent event(slider_, QAccessible::DescriptionChanged);
             QAccessible::updateAccessibility(&event);
         }
+        const QString text = now();
         // A screen reader reads no change of a description; what the operator moved is said.
         if (slider_->hasFocus() && text != said_) {
             said_ = text;
@@ -74,10 +79,10 @@ public:
         // ("1,5 s"), unless the slider has a description of its own.
         if (t == QAccessible::Description) {
             const QString given = QAccessibleWidget::text(t);
-            return given.isEmpty() && reader != nullptr ? reader->now() : given;
+            return given.isEmpty() && reader != nullptr ? reader->valueText() : given;
         }
         if (t == QAccessible::Value && reader != nullptr) {
-            return reader->now();
+            return reader->valueText();
         }
         return QAccessibleWidget::text(t);
     }

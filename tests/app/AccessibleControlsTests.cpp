@@ -7,11 +7,13 @@
 #include "support/WaitUntil.h"
 #include "widgets/ExpanderReading.h"
 #include "widgets/FieldFocusOrder.h"
+#include "widgets/SliderReading.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSlider>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -187,6 +189,33 @@ TEST_F(AccessibleControls, AnOpeningControlIsAnExpandablePushButtonThatTellsEach
         EXPECT_FALSE(QAccessible::queryAccessibleInterface(button)->state().expanded);
         EXPECT_EQ(told(), 2 * opening);
     }
+}
+
+// A knob moved quietly (a playing clip's advance) is not told, and is not read either until its
+// value catches up: a reader that looked meanwhile would hear the change's text told again.
+TEST_F(AccessibleControls, ASliderMovedQuietlySaysItsNewTextOnceItsValueCatchesUp) {
+    QSlider slider(Qt::Horizontal);
+    slider.setRange(0, 10000);
+    widgets::readSliderAs(&slider, [](int position) { return QStringLiteral("%1 s").arg(position / 1000); });
+    const auto description = [&] {
+        return QAccessible::queryAccessibleInterface(&slider)->text(QAccessible::Description);
+    };
+    EXPECT_EQ(description(), QStringLiteral("0 s"));
+
+    AccessibilityEvents events;
+    events.remember(&slider);
+    slider.setTracking(false);
+    slider.setSliderPosition(3000);
+    EXPECT_EQ(description(), QStringLiteral("0 s")) << "a quiet move is read before it is told";
+    slider.setTracking(true);
+    slider.setValue(3000);
+    EXPECT_EQ(description(), QStringLiteral("3 s"));
+    int told = 0;
+    for (const auto& event : events.events()) {
+        told += event.type == QAccessible::DescriptionChanged && event.object == &slider;
+    }
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(events.repeats().join(QStringLiteral("\n")).toStdString(), "");
 }
 
 } // namespace

@@ -166,7 +166,20 @@ private:
                 break;
             }
         }
-        known_[object] = {object, event.name, event.description, event.value};
+        // A change event says its own text only: the description a value change carries (read
+        // as it was sent) is not yet told, and the event that tells it is not a repeat.
+        Said& said = known_[object];
+        if (said.alive != object) {
+            said = {object, event.name, event.description, event.value};
+        } else if (event.type == QAccessible::NameChanged) {
+            said.name = event.name;
+        } else if (event.type == QAccessible::DescriptionChanged) {
+            said.description = event.description;
+        } else if (event.type == QAccessible::ValueChanged) {
+            said.value = event.value;
+        } else {
+            said = {object, event.name, event.description, event.value};
+        }
     }
 
     QAccessible::UpdateHandler previous_ = nullptr;
