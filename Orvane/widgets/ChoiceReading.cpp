@@ -1,6 +1,7 @@
 #include "widgets/ChoiceReading.h"
 
 #include "widgets/ChoiceStops.h"
+#include "widgets/PressableReading.h"
 
 #include <QAbstractButton>
 #include <QAccessibleWidget>
@@ -21,20 +22,11 @@ ChoiceKind kindOf(const QObject* object, const char* property) {
 
 // One choice: a page tab (selected while chosen) or a radio button (checked while chosen), that a
 // screen reader presses as it presses a button.
-class ChoiceInterface final : public QAccessibleWidget {
+class ChoiceInterface final : public PressableReading {
 public:
     ChoiceInterface(QAbstractButton* button, ChoiceKind kind)
-        : QAccessibleWidget(button,
-                            kind == ChoiceKind::tabs ? QAccessible::PageTab : QAccessible::RadioButton)
+        : PressableReading(button, kind == ChoiceKind::tabs ? QAccessible::PageTab : QAccessible::RadioButton)
         , kind_(kind) {}
-
-    QString text(QAccessible::Text t) const override {
-        if (t == QAccessible::Name) {
-            const QString given = button()->accessibleName();
-            return given.isEmpty() ? QString(button()->text()).remove(u'&') : given;
-        }
-        return QAccessibleWidget::text(t);
-    }
 
     QAccessible::State state() const override {
         QAccessible::State state = QAccessibleWidget::state();
@@ -49,20 +41,7 @@ public:
         return state;
     }
 
-    QStringList actionNames() const override {
-        return QStringList{pressAction()} + QAccessibleWidget::actionNames();
-    }
-    void doAction(const QString& name) override {
-        if (name != pressAction()) {
-            QAccessibleWidget::doAction(name);
-        } else if (button()->isEnabled()) {
-            button()->click();
-        }
-    }
-
 private:
-    QAbstractButton* button() const { return static_cast<QAbstractButton*>(object()); }
-
     ChoiceKind kind_;
 };
 

@@ -1,7 +1,8 @@
 #include "widgets/ExpanderReading.h"
 
+#include "widgets/PressableReading.h"
+
 #include <QAbstractButton>
-#include <QAccessibleWidget>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusMetaType>
@@ -46,18 +47,10 @@ const QDBusArgument& operator>>(const QDBusArgument& in, BusReference& reference
 
 // A push button that is expandable, and expanded while open. It carries no "collapsed" state: a
 // reader that keeps the states it was told would otherwise hold both after the first change.
-class ExpanderInterface final : public QAccessibleWidget {
+class ExpanderInterface final : public PressableReading {
 public:
     explicit ExpanderInterface(QAbstractButton* button)
-        : QAccessibleWidget(button, QAccessible::Button) {}
-
-    QString text(QAccessible::Text t) const override {
-        if (t == QAccessible::Name) {
-            const QString given = button()->accessibleName();
-            return given.isEmpty() ? QString(button()->text()).remove(u'&') : given;
-        }
-        return QAccessibleWidget::text(t);
-    }
+        : PressableReading(button, QAccessible::Button) {}
 
     QAccessible::State state() const override {
         QAccessible::State state = QAccessibleWidget::state();
@@ -65,20 +58,6 @@ public:
         state.expanded = expanderOpen(button());
         return state;
     }
-
-    QStringList actionNames() const override {
-        return QStringList{pressAction()} + QAccessibleWidget::actionNames();
-    }
-    void doAction(const QString& name) override {
-        if (name != pressAction()) {
-            QAccessibleWidget::doAction(name);
-        } else if (button()->isEnabled()) {
-            button()->click();
-        }
-    }
-
-private:
-    QAbstractButton* button() const { return static_cast<QAbstractButton*>(object()); }
 };
 
 QAccessibleInterface* expanderFactory(const QString&, QObject* object) {
