@@ -20,6 +20,17 @@ OutcomeSpeech::OutcomeSpeech(Parts model, QWidget* window)
     : QObject(window)
     , model_(model)
     , window_(window) {
+    afterReconnect_ = new QTimer(this);
+    afterReconnect_->setSingleShot(true);
+    afterReconnect_->setInterval(afterReconnectMs);
+    connect(afterReconnect_, &QTimer::timeout, this, [this] {
+        heldThroughReconnect_ = false;
+        if (reconnecting()) {
+            heldThroughReconnect_ = !held_.empty();
+            return;
+        }
+        sayHeld();
+    });
     tracker_ = new platform::ObservationTracker([this] { refresh(); }, this);
     tracker_->refreshNow();
     listening_ = model_.catalog.eventChanges.listen(
@@ -95,19 +106,10 @@ void OutcomeSpeech::refresh() {
     link_ = now;
     if (reconnecting()) {
         heldThroughReconnect_ = heldThroughReconnect_ || !held_.empty();
-    } else if (heldThroughReconnect_ && !releasing_) {
+    } else if (heldThroughReconnect_ && !afterReconnect_->isActive()) {
         // The screen reader is still working through the changes the reconnect sent: it is given
         // a moment to catch up.
-        releasing_ = true;
-        QTimer::singleShot(afterReconnectMs, this, [this] {
-            releasing_ = false;
-            heldThroughReconnect_ = false;
-            if (reconnecting()) {
-                heldThroughReconnect_ = !held_.empty();
-                return;
-            }
-            sayHeld();
-        });
+        afterReconnect_->start();
     } else if (!heldThroughReconnect_ && !held_.empty()) {
         sayHeld();
     }

@@ -14,6 +14,7 @@
 #include <optional>
 #include <vector>
 
+class QTimer;
 class QWidget;
 
 namespace orvane::app {
@@ -77,9 +78,9 @@ private:
     std::shared_ptr<void> listening_;
     platform::Subscription quietOutcomes_;
     std::vector<QString> held_;
-    // Something waits for a reconnect to end; the wait after it is running.
+    // Something waits for a reconnect to end; then for the moment after it.
     bool heldThroughReconnect_ = false;
-    bool releasing_ = false;
+    QTimer* afterReconnect_;
     std::optional<Link> link_;
     bool wasDown_ = false;
 };
