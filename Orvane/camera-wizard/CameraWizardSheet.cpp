@@ -13,7 +13,6 @@
 #include "widgets/InfoCaption.h"
 #include "widgets/PanelModifier.h"
 #include "widgets/ProminentButton.h"
-#include "widgets/ReadingOrder.h"
 #include "widgets/StatusDot.h"
 #include "widgets/Symbols.h"
 #include "widgets/Typography.h"
@@ -282,12 +281,9 @@ void CameraWizardSheet::focusStep(QWidget* shown) {
     }
     // Laid out first, so that its controls stand in their reading order.
     scroll_->widget()->layout()->activate();
-    for (QWidget* stop : widgets::ReadingOrder::of(shown)) {
-        if (widgets::FocusHandoff::canTake(stop)) {
-            stop->setFocus(Qt::OtherFocusReason);
-            scroll_->ensureWidgetVisible(stop);
-            return;
-        }
+    if (QWidget* stop = widgets::FocusHandoff::firstIn(shown)) {
+        stop->setFocus(Qt::OtherFocusReason);
+        scroll_->ensureWidgetVisible(stop);
     }
 }
 

@@ -3,7 +3,6 @@
 #include "app-model/NavigationState.h"
 #include "platform/ObservationTracker.h"
 #include "widgets/FocusHandoff.h"
-#include "widgets/ReadingOrder.h"
 
 #include <QApplication>
 #include <QVBoxLayout>
@@ -64,11 +63,8 @@ void RoutedPlace::show(const Key& key, const std::function<QWidget*(const Screen
     if (takesFocus) {
         // Laid out now, so that its controls stand in their reading order.
         layout()->activate();
-        for (QWidget* stop : widgets::ReadingOrder::of(next)) {
-            if (widgets::FocusHandoff::canTake(stop)) {
-                stop->setFocus(Qt::OtherFocusReason);
-                break;
-            }
+        if (QWidget* stop = widgets::FocusHandoff::firstIn(next)) {
+            stop->setFocus(Qt::OtherFocusReason);
         }
     }
     // The screen we leave may be the one whose action changed the route (and may still be on the

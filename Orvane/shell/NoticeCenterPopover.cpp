@@ -8,7 +8,6 @@
 #include "widgets/AccessibleText.h"
 #include "widgets/FocusHandoff.h"
 #include "widgets/PaintedText.h"
-#include "widgets/ReadingOrder.h"
 #include "widgets/Typography.h"
 
 #include <QApplication>
@@ -151,11 +150,9 @@ void NoticeCenterPopover::placeFocusIn(QWidget* part) {
         part->setFocus(Qt::OtherFocusReason);
         return;
     }
-    for (QWidget* stop : widgets::ReadingOrder::of(part)) {
-        if (widgets::FocusHandoff::canTake(stop)) {
-            stop->setFocus(Qt::OtherFocusReason);
-            return;
-        }
+    if (QWidget* stop = widgets::FocusHandoff::firstIn(part)) {
+        stop->setFocus(Qt::OtherFocusReason);
+        return;
     }
     // An empty history has no control left: the notice center itself keeps the focus.
     setFocus(Qt::OtherFocusReason);

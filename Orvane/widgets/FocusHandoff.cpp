@@ -1,5 +1,7 @@
 #include "widgets/FocusHandoff.h"
 
+#include "widgets/ReadingOrder.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
@@ -228,6 +230,15 @@ bool FocusHandoff::held(const QWidget* control) {
 bool FocusHandoff::canTake(const QWidget* widget) {
     return widget != nullptr && widget->isVisible() && widget->isEnabled() &&
            (widget->focusPolicy() & Qt::TabFocus) != 0;
+}
+
+QWidget* FocusHandoff::firstIn(QWidget* root) {
+    for (QWidget* stop : ReadingOrder::of(root)) {
+        if (canTake(stop)) {
+            return stop;
+        }
+    }
+    return nullptr;
 }
 
 } // namespace orvane::widgets

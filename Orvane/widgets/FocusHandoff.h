@@ -38,6 +38,9 @@ public:
 
     // Whether `widget` can take the keyboard focus now: shown, enabled and a Tab stop.
     static bool canTake(const QWidget* widget);
+    // The first control inside `root`, in its reading order, that can take the focus now (none:
+    // null).
+    static QWidget* firstIn(QWidget* root);
 };
 
 } // namespace orvane::widgets
