@@ -59,6 +59,7 @@
 #include <cstdio>
 #include <ctime>
 #include <memory>
+#include <thread>
 #include <turbojpeg.h>
 #include <unistd.h>
 #include <vector>
@@ -256,8 +257,10 @@ std::vector<QByteArray> captureJpegs(const QUrl& url, std::size_t count) {
 }
 
 // This thread's CPU milliseconds per picture for a plain TurboJPEG decode of each JPEG in turn, at
-// full size into one reused buffer, back to back for `span`.
-double plainDecodeMs(const std::vector<QByteArray>& jpegs, std::chrono::milliseconds span) {
+// full size into one reused buffer, for `span`: back to back, or with `pause` after each picture (a
+// stream's pace, whose decodes each start with caches the rest of the machine used meanwhile).
+double plainDecodeMs(const std::vector<QByteArray>& jpegs, std::chrono::milliseconds span,
+                     std::chrono::milliseconds pause = 0ms) {
     tjhandle handle = tjInitDecompress();
     std::vector<unsigned char> pixels;
     std::int64_t count = 0;
@@ -277,6 +280,9 @@ double plainDecodeMs(const std::vector<QByteArray>& jpegs, std::chrono::millisec
         tjDecompress2(handle, bytes, static_cast<unsigned long>(jpeg.size()), pixels.data(), width, width * 4,
                       height, TJPF_BGRA, 0);
         ++count;
+        if (pause > 0ms) {
+            std::this_thread::sleep_for(pause);
+        }
     }
     tjDestroy(handle);
     return count > 0 ? 1000.0 * (mainThreadCpuSeconds() - start) / double(count) : 0;
@@ -290,6 +296,7 @@ struct BesidePlayer {
     double streamCore = 0;
     double streamMsPerFrame = 0;
     double decodeMs = 0;
+    double pacedDecodeMs = 0;
     QSize picture;
 };
 
@@ -357,7 +364,9 @@ BesidePlayer measureBesidePlayer(app::AppModel& model, const StandInEngine& engi
     if (const auto& frame = model.picture.latestFrame.peek(); frame && frame->image) {
         result.picture = frame->image->size();
     }
-    result.decodeMs = plainDecodeMs(captureJpegs(url, 48), 2000ms);
+    const std::vector<QByteArray> jpegs = captureJpegs(url, 48);
+    result.decodeMs = plainDecodeMs(jpegs, 2000ms);
+    result.pacedDecodeMs = plainDecodeMs(jpegs, 4000ms, std::chrono::milliseconds(1000 / operatorPace));
     return result;
 }
 
@@ -459,20 +468,21 @@ int main(int argc, char** argv) {
         if (!linked) {
             return 1;
         }
-        std::printf("\n%-38s %10s %9s %13s %9s %7s %10s %12s %16s %10s %7s\n", "case (1280 px, 25 q/s)",
-                    "picture", "frames/s", "process core", "mpv core", "ratio", "main core", "stream core",
-                    "stream ms/frame", "decode ms", "ratio");
+        std::printf("\n%-38s %10s %9s %13s %9s %7s %10s %12s %16s %10s %7s %10s %7s\n",
+                    "case (1280 px, 25 q/s)", "picture", "frames/s", "process core", "mpv core", "ratio",
+                    "main core", "stream core", "stream ms/frame", "decode ms", "ratio", "paced ms", "ratio");
         for (const bool regions : {true, false}) {
             linked->settings.prefs.mutate(
                 [regions](app::ClientPrefs& prefs) { prefs.showRegions = regions; });
             const BesidePlayer r = measureBesidePlayer(*linked, engine, span);
             const QString picture = QStringLiteral("%1x%2").arg(r.picture.width()).arg(r.picture.height());
             std::printf(
-                "%-38s %10s %9.1f %13.3f %9.3f %7.2f %10.3f %12.3f %16.2f %10.2f %7.2f\n",
+                "%-38s %10s %9.1f %13.3f %9.3f %7.2f %10.3f %12.3f %16.2f %10.2f %7.2f %10.2f %7.2f\n",
                 regions ? "regions shown, beside mpv --vo=null" : "regions hidden, beside mpv --vo=null",
                 qPrintable(picture), r.framesPerSecond, r.processCore, r.mpvCore,
                 r.mpvCore > 0 ? r.processCore / r.mpvCore : 0.0, r.mainCore, r.streamCore, r.streamMsPerFrame,
-                r.decodeMs, r.decodeMs > 0 ? r.streamMsPerFrame / r.decodeMs : 0.0);
+                r.decodeMs, r.decodeMs > 0 ? r.streamMsPerFrame / r.decodeMs : 0.0, r.pacedDecodeMs,
+                r.pacedDecodeMs > 0 ? r.streamMsPerFrame / r.pacedDecodeMs : 0.0);
             std::fflush(stdout);
         }
     }
