@@ -6,6 +6,7 @@
 #include "review/ReplayProfileCard.h"
 #include "review/SavedObjectProfileView.h"
 
+#include <QHideEvent>
 #include <QVBoxLayout>
 
 namespace orvane::review {
@@ -22,6 +23,10 @@ ReplayObjectProfileView::ReplayObjectProfileView(Parts model, std::string eventI
 }
 
 void ReplayObjectProfileView::refresh() {
+    if (hidden_ || (isHidden() && testAttribute(Qt::WA_WState_ExplicitShowHide))) {
+        // Nothing read, so nothing to follow: showing it again refreshes it.
+        return;
+    }
     const std::shared_ptr<player::ReviewPlayback>& player = model_.review.playback.get();
     const bool replay = player && player->eventID == eventID_;
     if (replay) {
@@ -64,12 +69,16 @@ void ReplayObjectProfileView::refresh() {
 
 void ReplayObjectProfileView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    hidden_ = false;
     tracker_->refreshNow();
 }
 
 void ReplayObjectProfileView::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     wholeFrames_.holdOn(nullptr);
+    if (!event->spontaneous()) {
+        hidden_ = true;
+    }
 }
 
 } // namespace orvane::review

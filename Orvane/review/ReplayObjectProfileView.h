@@ -3,7 +3,8 @@
 // event's clip, the card of the frame on screen (it follows every decoded frame); otherwise the card
 // cut from a saved keyframe, whose load starts when it is shown and is dropped when the player
 // takes over again. Only reads the model; while it shows the replay card, it holds the player's
-// whole frames, so the crop is cut from the frame at its own size.
+// whole frames, so the crop is cut from the frame at its own size. Once hidden it follows nothing
+// (the card is built again with every frame) until it is shown again.
 
 #include "player/ReviewPlayback.h"
 
@@ -67,6 +68,9 @@ private:
     // While the replay card is on screen, the player makes the whole frame it is cut from.
     player::WholeFrames wholeFrames_;
     bool shownReplay_ = false; // the replay card shows a frame's facts
+    // Hidden with the part it is in after it was shown. Hidden so or on its own, it follows nothing,
+    // not even every frame of the clip, until it is shown again.
+    bool hidden_ = false;
 };
 
 } // namespace orvane::review

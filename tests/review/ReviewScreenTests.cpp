@@ -549,11 +549,17 @@ TEST_F(ReviewScreen, TheProfileFollowsWhoseClipThePlayerHolds) {
     settle();
     EXPECT_TRUE(model->review.playback.peek()->frameSizes().whole);
 
-    // Another event's clip: this event's saved keyframe instead.
+    // Another event's clip: this event's saved keyframe instead. A hidden card follows nothing
+    // (it would be built again with every frame) and catches up when it shows again.
+    profile.hide();
     model->review.playback.peek()->shutdown();
     model->review.playback.set(std::make_shared<player::ReviewPlayback>(
         "evt_2", QUrl("http://127.0.0.1:9/clip"), player::ReviewPlayback::HeaderMap{}, std::nullopt,
         model->playbackDecoders));
+    settle();
+    EXPECT_EQ(profile.savedCard(), nullptr);
+    EXPECT_NE(profile.replayCard(), nullptr);
+    profile.show();
     settle();
     EXPECT_NE(profile.savedCard(), nullptr);
     EXPECT_EQ(profile.replayCard(), nullptr);
