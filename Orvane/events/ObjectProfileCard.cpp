@@ -313,6 +313,9 @@ ObjectProfileCard::ObjectProfileCard(QWidget* parent)
         new widgets::PaintedText(QString(), widgets::Typography::caption2(), Theme::textTertiary(), this);
     originNote_->setObjectName("originNote");
     originNote_->setMaxLines(0);
+    // The replay card's note tells the frame's time, which changes with every frame: with equal
+    // digits the note keeps its room and the card asks for no new layout.
+    originNote_->setTabularDigits(true);
     column->addWidget(originNote_);
     refresh();
 }

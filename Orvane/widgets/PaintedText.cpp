@@ -37,6 +37,23 @@ PaintedText::PaintedText(const QString& text, const QFont& font, const QColor& c
     changed();
 }
 
+namespace {
+
+bool onlyDigitsDiffer(const QString& before, const QString& after) {
+    if (before.size() != after.size()) {
+        return false;
+    }
+    const auto isDigit = [](QChar c) { return c >= u'0' && c <= u'9'; };
+    for (qsizetype i = 0; i < before.size(); ++i) {
+        if (before.at(i) != after.at(i) && (!isDigit(before.at(i)) || !isDigit(after.at(i)))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 void PaintedText::setText(const QString& text) {
     if (text == text_) {
         return;
@@ -44,8 +61,10 @@ void PaintedText::setText(const QString& text) {
     if (swapDigits(text)) {
         return;
     }
-    // A shown one-line text that keeps its size (a number of as many digits) asks for no new layout
-    // of its neighbours.
+    // Equal digits are each laid out on their own, at one advance: a text whose digits alone change
+    // takes the same room at every width, on any number of lines, and asks for no new layout of its
+    // neighbours. Nor does a shown one-line text that keeps its size (a number of as many digits).
+    const bool keepsRoom = tabular_ && onlyDigitsDiffer(text_, text);
     const bool compare = maxLines_ == 1 && isVisible();
     const QSize hint = compare ? sizeHint() : QSize();
     const QSize minimum = compare ? minimumSizeHint() : QSize();
@@ -58,7 +77,7 @@ void PaintedText::setText(const QString& text) {
     text_ = text;
     forgetText();
     textChanged();
-    if (!compare || sizeHint() != hint || minimumSizeHint() != minimum) {
+    if (!keepsRoom && (!compare || sizeHint() != hint || minimumSizeHint() != minimum)) {
         updateGeometry();
     } else if (before && drawsWhole()) {
         if (const std::optional<QRegion> changed = changedDigits(*before, natural())) {

@@ -468,6 +468,38 @@ TEST(PaintedText, ALineThatKeepsItsSizeAsksForNoNewLayout) {
     EXPECT_EQ(requests.count, 1);
 }
 
+// A wrapped text with equal digits whose digits alone change (a frame's time under a picture)
+// takes the same room at every width and asks for no new layout; one whose words change does. At
+// every width it is as high as a view made with the new text.
+TEST(PaintedText, AWrappedTextWhoseDigitsAloneChangeAsksForNoNewLayout) {
+    const QString first = QStringLiteral("Recorte do vídeo • 00:00:01,2 do quadro 11 de 1958");
+    const QString digits = QStringLiteral("Recorte do vídeo • 00:00:07,8 do quadro 41 de 1958");
+    const QString words = QStringLiteral("Recorte da imagem • 00:00:07,8 do quadro 41 de 1958");
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* text = new PaintedText(first, Typography::caption(), Theme::textSecondary());
+    text->setMaxLines(0);
+    text->setTabularDigits(true);
+    column->addWidget(text);
+    window.resize(120, 200);
+    window.show();
+    QApplication::processEvents();
+    LayoutRequests requests;
+    window.installEventFilter(&requests);
+    text->setText(digits);
+    QApplication::processEvents();
+    EXPECT_EQ(requests.count, 0);
+    PaintedText fresh(digits, Typography::caption(), Theme::textSecondary());
+    fresh.setMaxLines(0);
+    fresh.setTabularDigits(true);
+    for (const int width : {60, 90, 120, 200, 400}) {
+        EXPECT_EQ(text->heightForWidth(width), fresh.heightForWidth(width)) << width;
+    }
+    text->setText(words);
+    QApplication::processEvents();
+    EXPECT_EQ(requests.count, 1);
+}
+
 namespace {
 
 // A text with equal digits laid out whole at `width` on one line, each digit widened to the widest
