@@ -225,8 +225,19 @@ int main(int argc, char** argv) {
         const double selfBefore = processCPU(RUSAGE_SELF);
         QElapsedTimer wall;
         wall.start();
+        // Woken only by the end of the clip, not by a check every few milliseconds: the application
+        // has no such timer, and its wakeups would be counted as the player's.
+        QEventLoop loop;
+        const platform::Subscription ended = player->isPlaying.onChange([&] {
+            if (!player->isPlaying.peek()) {
+                loop.quit();
+            }
+        });
+        QTimer::singleShot((clipSeconds + 30) * 1000, &loop, &QEventLoop::quit);
         player->togglePlay();
-        waitFor([&] { return !player->isPlaying.peek(); }, (clipSeconds + 30) * 1000);
+        if (player->isPlaying.peek()) {
+            loop.exec();
+        }
         Row row;
         row.presented = presented;
         row.mainMs = 1000 * (mainThreadCPU() - mainBefore) / std::max(1, presented);
