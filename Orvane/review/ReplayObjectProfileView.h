@@ -4,7 +4,7 @@
 // cut from a saved keyframe, whose load starts when it is shown and is dropped when the player
 // takes over again. Only reads the model; while it shows the replay card, it holds the player's
 // whole frames, so the crop is cut from the frame at its own size. Once hidden it follows nothing
-// (the card is built again with every frame) until it is shown again.
+// (following, it would build the card again with every frame) until it is shown again.
 
 #include "player/ReviewPlayback.h"
 

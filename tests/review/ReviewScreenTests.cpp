@@ -568,6 +568,53 @@ TEST_F(ReviewScreen, TheProfileFollowsWhoseClipThePlayerHolds) {
     model->review.playback.set(nullptr);
 }
 
+// Hidden on its own, with the part it is in, or before it ever showed, the profile follows
+// nothing (following, it would build its card again with every frame of a playing clip) and
+// catches up when it shows again.
+TEST_F(ReviewScreen, AHiddenProfileFollowsNothingUntilItShows) {
+    enum class Hidden { itself, withItsPart, beforeItShowed };
+    const auto clip = [&](const char* eventID) {
+        if (model->review.playback.peek()) {
+            model->review.playback.peek()->shutdown();
+        }
+        model->review.playback.set(std::make_shared<player::ReviewPlayback>(
+            eventID, QUrl("http://127.0.0.1:9/clip"), player::ReviewPlayback::HeaderMap{}, std::nullopt,
+            model->playbackDecoders));
+    };
+    model->catalog.events.set({event("evt_1", "saved")});
+    for (const Hidden hidden : {Hidden::itself, Hidden::withItsPart, Hidden::beforeItShowed}) {
+        SCOPED_TRACE(static_cast<int>(hidden));
+        clip("evt_1");
+        QWidget part;
+        auto* profile = new ReplayObjectProfileView(profileParts(model->view()), "evt_1", &part);
+        (new QVBoxLayout(&part))->addWidget(profile);
+        if (hidden == Hidden::beforeItShowed) {
+            profile->hide();
+        }
+        part.show();
+        settle();
+        ASSERT_NE(profile->replayCard(), nullptr);
+        if (hidden == Hidden::itself) {
+            profile->hide();
+        } else if (hidden == Hidden::withItsPart) {
+            part.hide();
+        }
+
+        clip("evt_2");
+        settle();
+        EXPECT_NE(profile->replayCard(), nullptr) << "a hidden profile followed the player";
+        EXPECT_EQ(profile->savedCard(), nullptr);
+
+        part.show();
+        profile->show();
+        settle();
+        EXPECT_EQ(profile->replayCard(), nullptr);
+        EXPECT_NE(profile->savedCard(), nullptr);
+    }
+    model->review.playback.peek()->shutdown();
+    model->review.playback.set(nullptr);
+}
+
 TEST_F(ReviewScreen, TheSavedCardsReloadKey) {
     records::Event e = event("evt_1");
     e.keyframes =
