@@ -154,6 +154,13 @@ FfmpegClipDecoder::FfmpegClipDecoder(std::filesystem::path file)
 
 FfmpegClipDecoder::~FfmpegClipDecoder() = default;
 
+int FfmpegClipDecoder::threadsFor(int width, int height, int cores) {
+    constexpr std::int64_t onePerPixels = 1280 * 720;
+    const std::int64_t pixels = static_cast<std::int64_t>(std::max(width, 0)) * std::max(height, 0);
+    const std::int64_t wanted = std::clamp<std::int64_t>(pixels / onePerPixels, 1, maxThreads);
+    return static_cast<int>(std::min<std::int64_t>(wanted, std::max(cores, 1)));
+}
+
 ClipStreamInfo FfmpegClipDecoder::open() {
     auto state = std::make_unique<State>();
     state->format = avformat_alloc_context();
@@ -228,7 +235,7 @@ ClipStreamInfo FfmpegClipDecoder::open() {
     }
     // A frame that grows past the bound later in the stream is refused by the decoder itself.
     state->codec->max_pixels = maxPixels;
-    state->codec->thread_count = std::clamp(QThread::idealThreadCount(), 1, maxThreads);
+    state->codec->thread_count = threadsFor(codedWidth, codedHeight, QThread::idealThreadCount());
     state->codec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
     if (avcodec_open2(state->codec, decoder, nullptr) < 0) {
         throw ClipDecoderError(loadFailure);

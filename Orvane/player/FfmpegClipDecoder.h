@@ -27,6 +27,11 @@ public:
     // it allocates stays with the thread's allocator arena after the review ends; a review clip needs
     // no more than a few to play and seek well ahead of real time.
     static constexpr int maxThreads = 4;
+    // The threads a clip of `width` x `height` is decoded on with `cores` cores: one for each full
+    // 1280 x 720 of picture (one thread decodes a frame of that size many times faster than it
+    // plays), at least one, at most `maxThreads` and `cores`. The pictures the extra threads would
+    // hold are the largest part of what a review's player takes.
+    static int threadsFor(int width, int height, int cores);
 
     ClipStreamInfo open() override;
     std::optional<DecodedFrame> frameAt(double seconds) override { return frameAt(seconds, {}); }

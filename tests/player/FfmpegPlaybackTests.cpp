@@ -163,6 +163,29 @@ TEST(FfmpegClipDecoder, AFileThatIsNoClipFailsWithTheLoadText) {
     std::filesystem::remove(file);
 }
 
+TEST(FfmpegClipDecoder, AClipIsDecodedOnOneThreadPerFull720pOfPicture) {
+    struct Case {
+        int width;
+        int height;
+        int cores;
+        int threads;
+    };
+    const Case cases[] = {
+        {64, 48, 16, 1},     // small
+        {1280, 720, 16, 1},  // one 720p
+        {1920, 1080, 16, 2}, // 2.25 of them
+        {2560, 1440, 16, 4}, // four
+        {3840, 2160, 16, 4}, // nine: the bound
+        {3840, 2160, 2, 2},  // fewer cores
+        {3840, 2160, 0, 1},  // the cores unknown
+        {0, 0, 16, 1},       // no size told
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FfmpegClipDecoder::threadsFor(c.width, c.height, c.cores), c.threads)
+            << c.width << "x" << c.height << " on " << c.cores << " cores";
+    }
+}
+
 TEST(FfmpegClipDecoder, FramesPastTheSizeBoundAreRefused) {
     // A raw clip whose header announces its frame size and which holds only the start of one
     // frame: opening it reads the size and never needs the frame whole.
