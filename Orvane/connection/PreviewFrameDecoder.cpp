@@ -38,8 +38,22 @@ std::string_view unsigned_(std::string_view text) {
 
 PreviewFrameDecoder::PreviewFrameDecoder(platform::Clock& clock)
     : clock_(clock)
-    , pool_(platform::PictureBufferPool::create()) {
+    , pool_(platform::PictureBufferPool::create())
+    , shownPool_(platform::PictureBufferPool::create()) {
     jpeg_.setBufferPool(pool_);
+    shownScaler_.setBufferPool(shownPool_);
+}
+
+void PreviewFrameDecoder::setUnseen(bool unseen) {
+    if (unseen && !unseen_) {
+        // Nothing is made at the shown size until a view shows the pictures again.
+        shownPool_->release();
+    }
+    unseen_ = unseen;
+}
+
+std::size_t PreviewFrameDecoder::keptShownBuffers() const {
+    return shownPool_->freeBuffers();
 }
 
 std::int64_t PreviewFrameDecoder::readSequence(const std::optional<QByteArray>& value) {

@@ -36,6 +36,7 @@
 
 #include <QByteArrayView>
 #include <QSize>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -54,8 +55,11 @@ public:
     void setMaxWidth(std::optional<int> width) { maxWidth_ = width; }
     // The area, in device pixels, the pictures are shown in; none: as decoded.
     void setShownArea(std::optional<QSize> area) { shownArea_ = area; }
-    // No view shows the pictures: `Pictures::shown` makes the smallest picture.
-    void setUnseen(bool unseen) { unseen_ = unseen; }
+    // No view shows the pictures: `Pictures::shown` makes the smallest picture, and the memory kept
+    // for pictures at the shown size goes.
+    void setUnseen(bool unseen);
+    // Buffers kept for pictures at the shown size.
+    std::size_t keptShownBuffers() const;
 
     // The scale of a JPEG picture while no view shows the pictures.
     static constexpr platform::JpegScale unseenScale{1, 8};
@@ -89,6 +93,7 @@ private:
     platform::Clock& clock_;
     platform::JpegDecoder jpeg_;
     std::shared_ptr<platform::PictureBufferPool> pool_;
+    std::shared_ptr<platform::PictureBufferPool> shownPool_;
     platform::PictureScaler shownScaler_;
     std::optional<int> maxWidth_;
     std::optional<QSize> shownArea_;

@@ -58,6 +58,15 @@ std::size_t PictureBufferPool::freeBuffers() const {
     return free_.size();
 }
 
+void PictureBufferPool::release() {
+    std::vector<std::unique_ptr<unsigned char[]>> freed;
+    {
+        std::lock_guard lock(lock_);
+        freed.swap(free_);
+        bytes_ = 0; // no image has this size: one let go is not kept
+    }
+}
+
 void PictureBufferPool::giveBack(void* info) {
     std::unique_ptr<Lease> lease(static_cast<Lease*>(info));
     if (const std::shared_ptr<PictureBufferPool> pool = lease->pool.lock()) {

@@ -29,6 +29,9 @@ public:
 
     // Free buffers held for reuse.
     std::size_t freeBuffers() const;
+    // Frees the buffers held for reuse, and those of the images still out as they are let go, until
+    // the next image is asked for: for a stream whose pictures stop for a while.
+    void release();
 
 private:
     struct Lease;

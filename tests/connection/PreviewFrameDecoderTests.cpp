@@ -346,3 +346,30 @@ TEST(PreviewFrameDecoder, WhileNoViewShowsThePicturesOnlyTheCropsPictureIsMadeLa
     decoder.setShownArea(QSize(960, 540));
     EXPECT_EQ(decoder.decode(h, wide).image->size(), QSize(960, 540));
 }
+
+// The memory of pictures at the shown size is kept for the next ones while a view shows them, and
+// let go while none does, also that of a picture still held when the view went.
+TEST(PreviewFrameDecoder, WhileNoViewShowsThePicturesNoMemoryIsKeptForThem) {
+    PreviewFrameDecoder decoder;
+    decoder.setShownArea(QSize(960, 540));
+    const QByteArray wide = orvane::testing::encodeJpeg(orvane::testing::quadrants(1920, 1080), 70);
+    const PreviewPartHeaders h = headers({{"x-frame-seq", "1"}});
+    std::optional<QImage> held;
+    for (int k = 0; k < 3; ++k) {
+        held = decoder.decode(h, wide).image;
+        ASSERT_TRUE(held);
+        EXPECT_EQ(held->size(), QSize(960, 540));
+    }
+    EXPECT_GT(decoder.keptShownBuffers(), 0U) << "the pictures let go leave their memory for the next";
+
+    decoder.setUnseen(true);
+    EXPECT_EQ(decoder.keptShownBuffers(), 0U);
+    held.reset();
+    EXPECT_EQ(decoder.keptShownBuffers(), 0U) << "the picture held meanwhile frees its memory";
+    EXPECT_EQ(decoder.decode(h, wide).image->size(), QSize(240, 135));
+    EXPECT_EQ(decoder.keptShownBuffers(), 0U);
+
+    decoder.setUnseen(false);
+    decoder.decode(h, wide);
+    EXPECT_GT(decoder.keptShownBuffers(), 0U) << "shown again, the memory is kept again";
+}
