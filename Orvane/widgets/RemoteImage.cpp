@@ -15,7 +15,10 @@
 #include <QPainter>
 #include <QPointer>
 #include <QProgressBar>
+#include <QResizeEvent>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+#include <cmath>
 
 namespace orvane::widgets {
 
@@ -47,6 +50,11 @@ QString imageFailureText(std::exception_ptr failure) {
     } catch (...) {
         return unavailableText;
     }
+}
+
+// `picture` made at `size`; on a worker thread.
+QImage fittedPicture(QImage picture, QSize size) {
+    return picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 } // namespace
@@ -146,10 +154,38 @@ void RemoteImage::showEvent(QShowEvent* event) {
 void RemoteImage::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     cancelLoading();
+    // Shown again, the view loads anew (from the store's cache): the picture it showed is of no
+    // further use, and at full size it is megabytes.
+    image_.reset();
 }
 
-void RemoteImage::startLoading() {
-    image_.reset();
+void RemoteImage::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // Grown past the picture kept, while the image has more pixels: the picture is made again.
+    if (image_ && isVisible() && image_->size() != imageSize_) {
+        const QSize wanted = shownSize(imageSize_);
+        if (wanted.width() > image_->width() || wanted.height() > image_->height()) {
+            cancelLoading();
+            startLoading(true);
+        }
+    }
+}
+
+QSize RemoteImage::shownSize(QSize source) const {
+    if (source.isEmpty() || size().isEmpty()) {
+        return source;
+    }
+    const qreal ratio = devicePixelRatioF() > 0 ? devicePixelRatioF() : 1;
+    const QSizeF fitted = QSizeF(source).scaled(QSizeF(size()) * ratio, Qt::KeepAspectRatio);
+    const QSize whole(std::max(1, int(std::ceil(fitted.width() - 0.01))),
+                      std::max(1, int(std::ceil(fitted.height() - 0.01))));
+    return whole.width() >= source.width() || whole.height() >= source.height() ? source : whole;
+}
+
+void RemoteImage::startLoading(bool keepPicture) {
+    if (!keepPicture) {
+        image_.reset();
+    }
     failure_.reset();
     returns_ = currentReturns();
     loading_ = true;
@@ -182,7 +218,19 @@ QCoro::Task<void> RemoteImage::load(std::uint64_t run, QString key,
     platform::Guarded<QImage> image =
         co_await platform::awaitGuarded(store.image(std::move(key), api, std::move(path), wanted), current);
     if (image) {
-        image_ = std::move(*image);
+        QImage picture = std::move(*image);
+        const QSize source = picture.size();
+        const QSize shown = shownSize(source);
+        if (shown != source) {
+            QFuture<QImage> fitting = QtConcurrent::run(fittedPicture, std::move(picture), shown);
+            platform::Guarded<QImage> fitted = co_await platform::awaitGuarded(std::move(fitting), current);
+            if (!fitted) {
+                co_return; // cancelled, out of date or gone meanwhile
+            }
+            picture = std::move(*fitted);
+        }
+        image_ = std::move(picture);
+        imageSize_ = source;
         showState();
         co_return;
     }

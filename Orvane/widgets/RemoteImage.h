@@ -1,7 +1,9 @@
 #pragma once
 // A view of an image served by the engine (an event keyframe and the like), loaded through the
 // shared image store: a progress indicator first, then the image fitted into the view, or a small
-// failure look with the reason.
+// failure look with the reason. The view keeps the picture at the size it shows it (in device
+// pixels, never larger than the image), made on a worker thread; grown past that size, it makes the
+// picture again from the store, showing the one it has meanwhile.
 //
 // The view reads its model's current API client inside an observation scope, so a new client (a
 // processor switch or reconnect) redraws it and starts a fresh load; so does a new path or reload
@@ -63,6 +65,7 @@ public:
 
     // The key the current load runs under (see `remoteImageKey`); empty while there is no client.
     const QString& imageKey() const { return key_; }
+    // The picture kept, at the size shown (see above).
     const std::optional<QImage>& image() const { return image_; }
     const std::optional<QString>& failure() const { return failure_; }
 
@@ -72,13 +75,18 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void refresh();
-    void startLoading();
+    // `keepPicture`: the picture shown stays until the new one comes (a larger one of the same image).
+    void startLoading(bool keepPicture = false);
     void cancelLoading();
     void showState();
     std::uint64_t currentReturns() const;
+    // The size, in device pixels, at which the view shows an image of `source` pixels: fitted into the
+    // view, keeping its proportions, never larger than `source`.
+    QSize shownSize(QSize source) const;
     QCoro::Task<void> load(std::uint64_t run, QString key, std::shared_ptr<connection::APIClient> api,
                            QString path);
 
@@ -95,6 +103,8 @@ private:
     std::stop_source interest_;
     bool loading_ = false;
     std::optional<QImage> image_;
+    // The size of the image `image_` was made from.
+    QSize imageSize_;
     std::optional<QString> failure_;
     // The count of the engine's returns when the current load started.
     std::uint64_t returns_ = 0;

@@ -109,10 +109,62 @@ TEST_F(RemoteImageView, ShowsProgressThenTheImage) {
     EXPECT_FALSE(shownFailure(*view));
     orvane::testing::saveScreenshot(*view, QStringLiteral("remote-image-loaded"), QStringLiteral("widgets"));
 
-    // Shown again, the view loads again and finds the image in the cache.
+    // Hidden, the view keeps no picture; shown again, it loads again and finds the image in the
+    // cache.
     view->hide();
+    EXPECT_FALSE(view->image()) << "a hidden view keeps no picture";
     view->show();
     ASSERT_TRUE(waitUntil([&] { return showsImageOf(*view, Qt::red); }));
+    EXPECT_EQ(server.requestCount(), 1);
+}
+
+// A large image is kept at the size the view shows it, made again larger (from the store, showing
+// the smaller one meanwhile) when the view grows, and never made larger than the image.
+TEST_F(RemoteImageView, ThePictureIsKeptAtTheSizeShown) {
+    QImage large(640, 480, QImage::Format_RGB32);
+    large.fill(Qt::blue);
+    server.setHandler([&](const auto&) { return jpegAnswer(orvane::testing::encodeJpeg(large)); });
+    auto view = makeView();
+    view->show();
+    ASSERT_TRUE(waitUntil([&] { return view->image().has_value(); }));
+    ASSERT_EQ(view->devicePixelRatioF(), 1);
+    EXPECT_EQ(view->image()->size(), QSize(160, 120)) << "fitted into 200 x 120";
+    EXPECT_TRUE(showsImageOf(*view, Qt::blue));
+
+    struct Case {
+        QSize view;
+        QSize picture;
+    };
+    for (const Case& c : {Case{{400, 300}, {400, 300}}, Case{{200, 300}, {400, 300}},
+                          Case{{1000, 900}, {640, 480}}, Case{{2000, 2000}, {640, 480}}}) {
+        SCOPED_TRACE(c.view.width());
+        const QSize before = view->image()->size();
+        view->resize(c.view);
+        const QSize wanted = c.picture;
+        if (before != wanted) {
+            EXPECT_TRUE(view->image()) << "the smaller picture stays while the larger is made";
+            EXPECT_FALSE(view->findChild<QProgressBar*>("progress")->isVisible());
+        }
+        ASSERT_TRUE(waitUntil([&] { return view->image() && view->image()->size() == wanted; }));
+        ASSERT_TRUE(orvane::testing::settle());
+        EXPECT_EQ(view->image()->size(), wanted) << "a smaller view keeps the larger picture";
+    }
+    EXPECT_EQ(server.requestCount(), 1) << "made again from the store's cache";
+}
+
+TEST_F(RemoteImageView, AViewHiddenWithItsWindowLetsItsPictureGo) {
+    server.setHandler([&](const auto&) { return jpegAnswer(colouredJpeg(Qt::green)); });
+    QWidget window;
+    window.resize(240, 160);
+    auto* view = new RemoteImage(model.view(), "/events/ev1/keyframes/edge.jpg", "saved", store, &window);
+    view->resize(200, 120);
+    window.show();
+    ASSERT_TRUE(waitUntil([&] { return showsImageOf(*view, Qt::green); }));
+
+    window.hide();
+    EXPECT_FALSE(view->image());
+    window.show();
+    ASSERT_TRUE(waitUntil([&] { return showsImageOf(*view, Qt::green); }));
     EXPECT_EQ(server.requestCount(), 1);
 }
 
