@@ -232,6 +232,11 @@ QCoro::Task<void> RemoteImage::load(std::uint64_t run, QString key,
         image_ = std::move(picture);
         imageSize_ = source;
         showState();
+        // Grown while the picture was being made: it is made again at the new size.
+        const QSize now = shownSize(source);
+        if (now.width() > image_->width() || now.height() > image_->height()) {
+            startLoading(true);
+        }
         co_return;
     }
     if (!image.failed()) {
