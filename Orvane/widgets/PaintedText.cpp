@@ -166,14 +166,8 @@ bool PaintedText::swapDigits(const QString& text) {
     }
     const QString& laidOut = natural_->text();
     const QString shown = upperCase_ ? text.toUpper() : text;
-    if (shown.size() != laidOut.size()) {
+    if (!onlyDigitsDiffer(laidOut, shown)) {
         return false;
-    }
-    const auto isDigit = [](QChar c) { return c >= u'0' && c <= u'9'; };
-    for (int i = 0; i < shown.size(); ++i) {
-        if (shown.at(i) != laidOut.at(i) && (!isDigit(shown.at(i)) || !isDigit(laidOut.at(i)))) {
-            return false;
-        }
     }
     DigitGlyphs& glyphs = *digitGlyphs_;
     QRegion changed;
