@@ -477,8 +477,11 @@ TEST_F(EventCatalogScreen, SelectionReviewMenuAndDeletion) {
     EXPECT_EQ(asked.back().first, "Excluir evt_not_loaded?");
     ASSERT_TRUE(waitUntil([&] { return !paths("DELETE").empty(); }));
     EXPECT_EQ(paths("DELETE").front(), "/api/v1/events/evt_not_loaded");
-    view->confirmDelete(second);
-    ASSERT_TRUE(waitUntil([&] { return !model->event(second).has_value(); }));
+    // The oldest event, which the running engine no longer changes: one of its newest could be
+    // told again on the stream while its deletion is on its way.
+    const std::string oldest = model->catalog.events.peek().back().id;
+    view->confirmDelete(oldest);
+    ASSERT_TRUE(waitUntil([&] { return !model->event(oldest).has_value(); }));
 }
 
 TEST_F(EventCatalogScreen, RowsAreLaidOutOnceAndAgainWhenWhatTheyShowChanges) {
