@@ -106,6 +106,7 @@
 #include <QString>
 #include <QUuid>
 #include <cstdint>
+#include <deque>
 #include <exception>
 #include <filesystem>
 #include <functional>
@@ -422,6 +423,14 @@ public:
     void upsert(const records::Event& incoming);
     QCoro::Task<void> reloadEvent(std::string id) override;
 
+private:
+    // Events deleted here while this engine is reached, the latest last. The stream may still tell
+    // one of them after the deletion was answered (a message the engine sent before it, on the
+    // stream's own connection): it stays gone. Bounded; emptied with the catalogue.
+    static constexpr std::size_t deletedHereBound = 256;
+    std::deque<std::string> deletedHere_;
+
+public:
     // ---- Engine link (AppModelConnection.cpp, AppModelRefresh.cpp, AppModelSwitching.cpp) -----
     static constexpr std::string_view processorEndpointMissingText =
         "Este motor não expõe /api/v1/processor: identidade e capacidades não foram informadas.";

@@ -97,6 +97,10 @@ void AppModel::deleteEvent(const std::string& eventID) {
                     GuardedOperation::toRunner)) {
                 co_return;
             }
+            deletedHere_.push_back(eventID);
+            if (deletedHere_.size() > deletedHereBound) {
+                deletedHere_.pop_front();
+            }
             const auto matches = [&](const records::Event& item) { return item.id == eventID; };
             const auto removed =
                 static_cast<std::int64_t>(std::ranges::count_if(catalog.events.peek(), matches));

@@ -6,6 +6,7 @@
 #include "records/StreamMessages.h"
 
 #include <QPointer>
+#include <algorithm>
 
 namespace orvane::app {
 
@@ -111,6 +112,9 @@ void AppModel::applyClip(const records::ClipEnvelope& envelope) {
 }
 
 void AppModel::upsert(const records::Event& incoming) {
+    if (std::ranges::find(deletedHere_, incoming.id) != deletedHere_.end()) {
+        return;
+    }
     const EventList& held = catalog.events.peek();
     if (const std::optional<std::size_t> at = held.position(incoming.id)) {
         if (!(held[*at] == incoming)) {

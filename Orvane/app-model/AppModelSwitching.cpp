@@ -96,6 +96,7 @@ void AppModel::clearCatalogState() {
     link.state.set(std::nullopt);
     station.sources.set({});
     catalog.events.set({});
+    deletedHere_.clear();
     catalog.eventChanges.tell({EventListChange::Kind::replacedAll, {}});
     catalog.eventsTotal.set(0);
     catalog.eventsLoad.set(CatalogLoad::idle());

@@ -151,6 +151,30 @@ TEST_F(EventActions, ADeletionClosesItsReviewClearsItsSelectionAndMovesTheOffset
     EXPECT_TRUE(noticeTexts().empty());
 }
 
+TEST_F(EventActions, AnEventDeletedHereStaysGoneWhenTheStreamStillTellsIt) {
+    const std::int64_t total = model->catalog.eventsTotal.peek();
+    model->deleteEvent("evt_0010");
+    settle();
+    ASSERT_FALSE(model->event("evt_0010"));
+
+    // Sent by the engine before the deletion, on the stream's own connection, and read after its
+    // answer: the event does not come back first in the list, nor is it counted again.
+    model->handleSSE("event", R"({"event":{"id":"evt_0010","label":"Ainda aqui"}})");
+    EXPECT_FALSE(model->event("evt_0010"));
+    EXPECT_EQ(model->catalog.eventsTotal.peek(), total - 1);
+
+    // Other events are still told: a new one, and one whose deletion was refused.
+    model->handleSSE("event", R"({"event":{"id":"evt_novo","label":"Chegou agora"}})");
+    ASSERT_TRUE(model->event("evt_novo"));
+    EXPECT_EQ(model->catalog.events.peek()[0].id, "evt_novo");
+    refuse("DELETE", "/events/evt_0011", "Evento protegido não pode ser excluído.");
+    model->deleteEvent("evt_0011");
+    settle();
+    model->handleSSE("event", R"({"event":{"id":"evt_0011","label":"Renomeado"}})");
+    ASSERT_TRUE(model->event("evt_0011"));
+    EXPECT_EQ(model->event("evt_0011")->label, "Renomeado");
+}
+
 TEST_F(EventActions, ARefusalIsOneNoticeWithTheActionsName) {
     refuse("DELETE", "/events/evt_0010", "Evento protegido não pode ser excluído.");
     model->deleteEvent("evt_0010");
