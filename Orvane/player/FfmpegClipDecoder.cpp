@@ -155,7 +155,7 @@ FfmpegClipDecoder::FfmpegClipDecoder(std::filesystem::path file)
 FfmpegClipDecoder::~FfmpegClipDecoder() = default;
 
 int FfmpegClipDecoder::threadsFor(int width, int height, int cores) {
-    constexpr std::int64_t onePerPixels = 1280 * 720;
+    constexpr std::int64_t onePerPixels = 1920 * 1080;
     const std::int64_t pixels = static_cast<std::int64_t>(std::max(width, 0)) * std::max(height, 0);
     const std::int64_t wanted = std::clamp<std::int64_t>(pixels / onePerPixels, 1, maxThreads);
     return static_cast<int>(std::min<std::int64_t>(wanted, std::max(cores, 1)));

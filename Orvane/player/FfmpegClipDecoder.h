@@ -28,9 +28,10 @@ public:
     // no more than a few to play and seek well ahead of real time.
     static constexpr int maxThreads = 4;
     // The threads a clip of `width` x `height` is decoded on with `cores` cores: one for each full
-    // 1280 x 720 of picture (one thread decodes a frame of that size many times faster than it
+    // 1920 x 1080 of picture (one thread decodes a frame of that size several times faster than it
     // plays), at least one, at most `maxThreads` and `cores`. The pictures the extra threads would
-    // hold are the largest part of what a review's player takes.
+    // hold are the largest part of what a review's player takes, and each frame handed between
+    // threads costs more processor time than one decoded where it is shown from.
     static int threadsFor(int width, int height, int cores);
 
     ClipStreamInfo open() override;

@@ -163,7 +163,7 @@ TEST(FfmpegClipDecoder, AFileThatIsNoClipFailsWithTheLoadText) {
     std::filesystem::remove(file);
 }
 
-TEST(FfmpegClipDecoder, AClipIsDecodedOnOneThreadPerFull720pOfPicture) {
+TEST(FfmpegClipDecoder, AClipIsDecodedOnOneThreadPerFull1080pOfPicture) {
     struct Case {
         int width;
         int height;
@@ -172,10 +172,11 @@ TEST(FfmpegClipDecoder, AClipIsDecodedOnOneThreadPerFull720pOfPicture) {
     };
     const Case cases[] = {
         {64, 48, 16, 1},     // small
-        {1280, 720, 16, 1},  // one 720p
-        {1920, 1080, 16, 2}, // 2.25 of them
-        {2560, 1440, 16, 4}, // four
-        {3840, 2160, 16, 4}, // nine: the bound
+        {1280, 720, 16, 1},  // under one 1080p
+        {1920, 1080, 16, 1}, // one
+        {2560, 1440, 16, 1}, // 1.78 of them
+        {2880, 2160, 16, 3}, // three
+        {7680, 4320, 16, 4}, // sixteen: the bound
         {3840, 2160, 2, 2},  // fewer cores
         {3840, 2160, 0, 1},  // the cores unknown
         {0, 0, 16, 1},       // no size told
