@@ -264,16 +264,22 @@ protected:
     }
 };
 
-bool defaultConfirm(const QString& message, const QString& informative) {
-    QMessageBox box;
-    box.setWindowModality(Qt::ApplicationModal);
-    box.setText(message);
-    box.setInformativeText(informative);
-    QPushButton* remove = box.addButton(QStringLiteral("Excluir"), QMessageBox::AcceptRole);
-    box.addButton(QStringLiteral("Cancelar"), QMessageBox::RejectRole);
-    box.setDefaultButton(remove);
-    box.exec();
-    return box.clickedButton() == remove;
+// Over the window the catalogue is in, and owned by it: the window manager centres it there, keeps
+// it above, and gives that window its focus back when it closes.
+bool defaultConfirm(QWidget* window, const QString& message, const QString& informative) {
+    // The window may close while the question is open (the application quitting); the box goes with
+    // it.
+    QPointer<QMessageBox> box = new QMessageBox(window);
+    box->setWindowModality(Qt::ApplicationModal);
+    box->setText(message);
+    box->setInformativeText(informative);
+    QPushButton* remove = box->addButton(QStringLiteral("Excluir"), QMessageBox::AcceptRole);
+    box->addButton(QStringLiteral("Cancelar"), QMessageBox::RejectRole);
+    box->setDefaultButton(remove);
+    box->exec();
+    const bool yes = box && box->clickedButton() == remove;
+    delete box.data();
+    return yes;
 }
 
 QWidget* centredPanel(QWidget* content, int minimumHeight) {
@@ -296,7 +302,9 @@ EventCatalogView::EventCatalogView(Parts model, connection::RemoteImageStore& st
     : QWidget(parent)
     , model_(model)
     , store_(store)
-    , confirmDelete_(defaultConfirm) {
+    , confirmDelete_([this](const QString& message, const QString& informative) {
+        return defaultConfirm(window(), message, informative);
+    }) {
     setObjectName("eventCatalog");
     build();
     tracker_ = new platform::ObservationTracker([this] { refresh(); }, this);

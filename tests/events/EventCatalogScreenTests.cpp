@@ -28,11 +28,13 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTimer>
 
 using namespace std::chrono_literals;
 using namespace orvane;
@@ -453,6 +455,27 @@ TEST_F(EventCatalogScreen, SelectionReviewMenuAndDeletion) {
         (Entries{
             {"Ver evento", true}, {"Consultar contexto", false}, {"—", true}, {"Excluir evento…", false}}));
     model->link.processor.set(std::nullopt);
+
+    // The question itself stands over the catalogue's window, which gets the focus back when it
+    // closes; cancelled, it sends nothing.
+    QWidget* askedOver = nullptr;
+    QString askedText;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        askedOver = box->parentWidget();
+        askedText = box->informativeText();
+        for (QAbstractButton* button : box->buttons()) {
+            if (button->text() == "Cancelar") {
+                button->click();
+            }
+        }
+    });
+    view->confirmDelete(second);
+    EXPECT_EQ(askedOver, view->window());
+    EXPECT_EQ(askedText, "O registro, o vídeo e os quadros-chave serão removidos do catálogo.");
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(paths("DELETE").empty());
 
     // Deleting asks first; cancelling sends nothing, confirming deletes the id clicked, even one no
     // longer loaded.
