@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# The application on the observe screen as an operator runs it, beside a player that only decodes
+# the same live stream. The built bundle opens under Xvfb (1440 x 900, openbox when it is installed,
+# a session bus of its own) on its bundled engine, whose live stream comes at 25 pictures a second
+# of 1280 px, with the scene's areas shown ("Áreas anotadas" is on in a new profile). Then, for
+# each round, `mpv --no-config --no-audio --vo=null` reads the same stream, and both processes' CPU
+# time (and the application's main and preview stream threads') is read from /proc over the same
+# seconds. Everything runs pinned to the same cores.
+#
+#   bash tests/benchmarks/observe-app.sh [rounds, default 3] [seconds, default 30] [cores, default 0-3]
+#
+# Needs Xvfb, dbus-daemon and mpv; built with scripts/build.sh (or ORVANE_BUILD_DIR).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+build=${ORVANE_BUILD_DIR:-$root/build}
+app=$build/Orvane.app/Contents/MacOS/orvane
+rounds=${1:-3}
+seconds=${2:-30}
+cores=${3:-0-3}
+for tool in Xvfb dbus-daemon mpv taskset; do
+    command -v "$tool" > /dev/null || { echo "observe-app: $tool is not installed" >&2; exit 2; }
+done
+[ -x "$app" ] || { echo "observe-app: no bundle at $app (scripts/build.sh)" >&2; exit 2; }
+
+work=$(mktemp -d)
+pids=()
+finish() {
+    # The bundled engine outlives the application that started it: it goes first.
+    if [ -n "${application:-}" ]; then
+        for child in $(pgrep -P "$application" || true); do kill "$child" 2> /dev/null || true; done
+    fi
+    for pid in "${pids[@]}"; do kill "$pid" 2> /dev/null || true; done
+    wait 2> /dev/null || true
+    rm -rf "$work"
+}
+trap finish EXIT
+
+display=90
+while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
+port=$((18700 + RANDOM % 200))
+export DISPLAY=:$display HOME=$work/home XDG_RUNTIME_DIR=$work/run QT_QPA_PLATFORM=xcb
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+Xvfb "$DISPLAY" -screen 0 1440x900x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
+eval "$(dbus-launch --sh-syntax --config-file="$root/tests/platform/private-session-bus.conf")"
+pids+=("$DBUS_SESSION_BUS_PID")
+if command -v openbox > /dev/null; then
+    openbox > "$work/openbox.log" 2>&1 &
+    pids+=($!)
+fi
+ORVANE_LOCAL_PORT=$port taskset -c "$cores" "$app" > "$work/app.log" 2>&1 &
+application=$!
+pids+=("$application")
+stream="http://127.0.0.1:$port/api/v1/preview.mjpeg?fps=25&max_width=1280"
+
+# CPU ticks (1/100 s) of a process, of the application's main thread, or of its threads by name.
+ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+main_ticks() { awk '{print $14 + $15}' "/proc/$application/task/$application/stat"; }
+thread_ticks() {
+    local sum=0 task
+    for task in /proc/"$application"/task/*; do
+        if [[ $(cat "$task/comm") == $1 ]]; then sum=$((sum + $(awk '{print $14 + $15}' "$task/stat"))); fi
+    done
+    echo "$sum"
+}
+
+# The application is on the observe screen once its preview thread works.
+for _ in $(seq 120); do
+    if [ "$(thread_ticks 'local.orvane.pr*')" -gt 50 ]; then break; fi
+    kill -0 "$application" 2> /dev/null || { echo "observe-app: the application ended" >&2; cat "$work/app.log" >&2; exit 1; }
+    sleep 1
+done
+sleep 5
+
+# A share of one core over the round, from ticks.
+share() { awk -v t="$1" -v s="$seconds" 'BEGIN {printf "%.1f %%", t / s}'; }
+printf '%-6s %9s %9s %7s %10s %12s  %s\n' round app mpv ratio "app main" "app stream" load
+for round in $(seq "$rounds"); do
+    taskset -c "$cores" mpv --no-config --no-audio --vo=null --really-quiet "$stream" > /dev/null 2>&1 &
+    player=$!
+    sleep 4
+    a0=$(ticks "$application") p0=$(ticks "$player") m0=$(main_ticks) s0=$(thread_ticks 'local.orvane.pr*')
+    sleep "$seconds"
+    a1=$(ticks "$application") p1=$(ticks "$player") m1=$(main_ticks) s1=$(thread_ticks 'local.orvane.pr*')
+    kill "$player"
+    wait "$player" 2> /dev/null || true
+    printf '%-6s %9s %9s %7s %10s %12s  %s\n' "$round" "$(share $((a1 - a0)))" "$(share $((p1 - p0)))" \
+        "$(awk -v a=$((a1 - a0)) -v p=$((p1 - p0)) 'BEGIN {printf "%.2f", (p > 0) ? a / p : 0}')" \
+        "$(share $((m1 - m0)))" "$(share $((s1 - s0)))" "$(cut -d' ' -f1 /proc/loadavg)"
+done
