@@ -17,12 +17,15 @@ app=$build/Orvane.app/Contents/MacOS/orvane
 rounds=${1:-3}
 seconds=${2:-30}
 cores=${3:-0-3}
-for tool in Xvfb dbus-daemon mpv taskset; do
+for tool in Xvfb dbus-launch mpv taskset; do
     command -v "$tool" > /dev/null || { echo "observe-app: $tool is not installed" >&2; exit 2; }
 done
 [ -x "$app" ] || { echo "observe-app: no bundle at $app (scripts/build.sh)" >&2; exit 2; }
 
-work=$(mktemp -d)
+# shellcheck source=../support/own-display.sh
+. "$root/tests/support/own-display.sh"
+open_own_display 1440x900
+[ -n "$display" ] || { echo "observe-app: $own_display_failure" >&2; exit 1; }
 pids=()
 finish() {
     # The bundled engine outlives the application that started it: it goes first.
@@ -30,27 +33,20 @@ finish() {
         for child in $(pgrep -P "$application" || true); do kill "$child" 2> /dev/null || true; done
     fi
     for pid in "${pids[@]}"; do kill "$pid" 2> /dev/null || true; done
-    wait 2> /dev/null || true
-    rm -rf "$work"
+    for pid in "${pids[@]}"; do wait "$pid" 2> /dev/null || true; done
+    close_own_display
 }
 trap finish EXIT
 
-display=90
-while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
 port=$((18700 + RANDOM % 200))
-export DISPLAY=:$display HOME=$work/home XDG_RUNTIME_DIR=$work/run QT_QPA_PLATFORM=xcb
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
-Xvfb "$DISPLAY" -screen 0 1440x900x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
+export DISPLAY=:$display HOME=$scratch/home XDG_RUNTIME_DIR=$scratch/run QT_QPA_PLATFORM=xcb
 eval "$(dbus-launch --sh-syntax --config-file="$root/tests/platform/private-session-bus.conf")"
 pids+=("$DBUS_SESSION_BUS_PID")
 if command -v openbox > /dev/null; then
-    openbox > "$work/openbox.log" 2>&1 &
+    openbox > "$scratch/openbox.log" 2>&1 &
     pids+=($!)
 fi
-ORVANE_LOCAL_PORT=$port taskset -c "$cores" "$app" > "$work/app.log" 2>&1 &
+ORVANE_LOCAL_PORT=$port taskset -c "$cores" "$app" > "$scratch/app.log" 2>&1 &
 application=$!
 pids+=("$application")
 stream="http://127.0.0.1:$port/api/v1/preview.mjpeg?fps=25&max_width=1280"
@@ -69,7 +65,7 @@ thread_ticks() {
 # The application is on the observe screen once its preview thread works.
 for _ in $(seq 120); do
     if [ "$(thread_ticks 'local.orvane.pr*')" -gt 50 ]; then break; fi
-    kill -0 "$application" 2> /dev/null || { echo "observe-app: the application ended" >&2; cat "$work/app.log" >&2; exit 1; }
+    kill -0 "$application" 2> /dev/null || { echo "observe-app: the application ended" >&2; cat "$scratch/app.log" >&2; exit 1; }
     sleep 1
 done
 sleep 5
