@@ -9,7 +9,7 @@ packages=(
     # libraries
     qt6-base-dev qt6-base-dev-tools qt6-translations-l10n qcoro-qt6-dev
     libboost1.81-dev libboost-json1.81-dev
-    libsecret-1-dev libturbojpeg0-dev libcurl4-openssl-dev
+    libsecret-1-dev libturbojpeg0-dev libjpeg62-turbo-dev libcurl4-openssl-dev
     libavformat-dev libavcodec-dev libswscale-dev libavutil-dev libyuv-dev
     libespeak-ng-dev espeak-ng-data libpcaudio-dev libssl-dev
     libgtest-dev libgmock-dev libbenchmark-dev

@@ -2,7 +2,9 @@
 // Decoding of JPEG pictures with TurboJPEG, into 32-bit premultiplied ARGB images (4 bytes per
 // pixel), at full size or at one of the library's reduced scales (the reduction happens inside the
 // decoder, so a scaled decode is much cheaper than decoding and shrinking). A picture may also be
-// decoded into its YUV planes only, for `PictureScaler` to resize and convert in one go.
+// decoded into its YUV planes only, for `PictureScaler` to resize and convert in one go, or those
+// planes a band of lines at a time (the library's own interface), so that each band is resized and
+// converted while it is still in the processor's caches.
 //
 // A decoder holds one library handle and is not thread-safe: use one decoder per thread. Its
 // pictures take their memory from a `PictureBufferPool` when it is given one.
@@ -13,6 +15,7 @@
 #include <QImage>
 #include <QSize>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -60,6 +63,16 @@ public:
     // this decoder's buffer until its next decode of planes. Nothing when the bytes do not decode,
     // the scale is not supported or the picture is neither YCbCr nor grey (`decode` reads those).
     std::optional<PicturePlanes> decodePlanes(QByteArrayView jpeg, Scale scale = {});
+    // The same planes (YCbCr at 4:2:0, 4:2:2 or 4:4:4, at full scale) decoded a band of lines at a
+    // time into rings of lines this decoder holds: `onBand` is called once before the first band
+    // (nothing decoded yet: the planes' layout), then after each band, and returns false to stop.
+    // True once the whole picture was decoded and given; false when `onBand` stopped it, the bytes
+    // do not decode, or the picture or the scale is not one this reads (`decodePlanes` and `decode`
+    // read more). Damage is decoded past as `decode` does. At a reduced scale the library would
+    // make the chroma planes at the luma's size, a larger decode than the whole planes' at that
+    // scale: those are not read here.
+    bool decodeInBands(QByteArrayView jpeg, Scale scale,
+                       const std::function<bool(const PlaneBands&)>& onBand);
 
     // Where the pictures' pixels come from; none: a fresh image each time.
     void setBufferPool(std::shared_ptr<PictureBufferPool> pool) { pool_ = std::move(pool); }
@@ -78,8 +91,12 @@ public:
     // 1/1 when no reduction does (upscaling is left to the caller).
     static Scale scaleToCover(QSize source, QSize target);
 
+    // What `decodeInBands` keeps from one picture to the next.
+    struct Bands;
+
 private:
     void* handle_ = nullptr;
+    std::unique_ptr<Bands> bands_;
     std::shared_ptr<PictureBufferPool> pool_;
     std::vector<std::uint8_t> planes_;
 };

@@ -139,6 +139,34 @@ struct PictureScaler::State {
     PlaneResizer luma;
     PlaneResizer chroma;
     tjhandle jpeg = tjInitDecompress();
+    // A picture being made band by band.
+    struct Banded {
+        bool active = false;
+        bool failed = false;
+        QImage out;
+        AVPixelFormat format = AV_PIX_FMT_NONE;
+        const libyuv::YuvConstants* matrix = nullptr;
+        QSize chroma; // the chroma planes' size in the picture
+        int down = 1; // luma lines to each chroma line
+        int next = 0; // the next group of lines to make: a chroma line and its luma lines
+        // A plane already at the picture's size: its lines are converted as they are decoded.
+        bool lumaAsIs = false;
+        bool chromaAsIs = false;
+        int lumaStride = 0;
+        int chromaStride = 0;
+        // Groups of lines (two for 4:2:0, else one) made and converted at once, at most.
+        static constexpr int groupsAtOnce = 16;
+        // Those groups' resized lines: luma, then each chroma plane.
+        std::vector<std::uint8_t> lines;
+
+        // Ready for the next picture; the line buffer is kept.
+        void clear() {
+            active = failed = false;
+            out = QImage();
+            next = 0;
+            down = 1;
+        }
+    } banded;
 
     State() = default;
     State(const State&) = delete;
@@ -357,6 +385,192 @@ bool PictureScaler::resizedPixels(const std::uint8_t* pixels, int bytesPerLine, 
     return libyuv::ARGBScale(pixels, bytesPerLine, from.width(), from.height(), into.bits(),
                              int(into.bytesPerLine()), into.width(), into.height(),
                              libyuv::kFilterBilinear) == 0;
+}
+
+bool PictureScaler::beginBands(const PlaneBands& planes, QSize size) {
+    State::Banded& banded = state_->banded;
+    banded.clear();
+    bool fullRange = planes.fullRange;
+    const AVPixelFormat format = plainFormat(AVPixelFormat(planes.format), fullRange);
+    int across = 1;
+    switch (format) {
+    case AV_PIX_FMT_YUV420P:
+        across = banded.down = 2;
+        break;
+    case AV_PIX_FMT_YUV422P:
+        across = 2;
+        break;
+    case AV_PIX_FMT_YUV444P:
+        break;
+    default:
+        return false;
+    }
+    if (planes.size.isEmpty() || size.isEmpty()) {
+        return false;
+    }
+    const auto chromaOf = [&](QSize luma) {
+        return QSize((luma.width() + across - 1) / across, (luma.height() + banded.down - 1) / banded.down);
+    };
+    const QSize fromChroma = chromaOf(planes.size);
+    banded.chroma = chromaOf(size);
+    if (planes.planeSizes[0] != planes.size || planes.planeSizes[1] != fromChroma ||
+        planes.planeSizes[2] != fromChroma) {
+        return false;
+    }
+    banded.lumaAsIs = size == planes.size;
+    banded.chromaAsIs = banded.chroma == fromChroma;
+    if ((!banded.lumaAsIs && !state_->luma.prepare(planes.size, size)) ||
+        (!banded.chromaAsIs && !state_->chroma.prepare(fromChroma, banded.chroma))) {
+        return false;
+    }
+    const auto stride = [](int width) {
+        return int((std::size_t(PlaneResizer::writtenWidth(width)) + planeAlignment - 1) / planeAlignment *
+                   planeAlignment);
+    };
+    banded.lumaStride = stride(size.width());
+    banded.chromaStride = stride(banded.chroma.width());
+    banded.lines.resize(std::size_t(State::Banded::groupsAtOnce) *
+                            std::size_t(banded.down * banded.lumaStride + 2 * banded.chromaStride) +
+                        planeAlignment + planeSlack);
+    // Every pixel is written by the library, so the memory is not cleared first.
+    banded.out = image(size, QImage::Format_RGB32, false);
+    if (banded.out.isNull()) {
+        banded.clear();
+        return false;
+    }
+    banded.format = format;
+    // As `convert` takes them.
+    banded.matrix = fullRange ? &libyuv::kYuvJPEGConstants : &libyuv::kYuvI601Constants;
+    banded.active = true;
+    return true;
+}
+
+void PictureScaler::takeBands(const PlaneBands& planes) {
+    State::Banded& banded = state_->banded;
+    while (banded.active && !banded.failed && banded.next < banded.chroma.height()) {
+        int ready = 0;
+        while (ready < State::Banded::groupsAtOnce && banded.next + ready < banded.chroma.height() &&
+               groupReady(planes, banded.next + ready)) {
+            ++ready;
+        }
+        if (ready == 0 || !makeGroups(planes, ready)) {
+            return;
+        }
+        banded.next += ready;
+    }
+}
+
+std::pair<int, int> PictureScaler::sourceLines(bool luma, int line) const {
+    const State::Banded& banded = state_->banded;
+    if (luma ? banded.lumaAsIs : banded.chromaAsIs) {
+        return {line, line};
+    }
+    const PlaneResizer& resizer = luma ? state_->luma : state_->chroma;
+    return {resizer.upperLine(line), resizer.upperLine(line) + int(resizer.blends(line))};
+}
+
+bool PictureScaler::groupReady(const PlaneBands& planes, int group) {
+    State::Banded& banded = state_->banded;
+    const int first = group * banded.down;
+    const int count = std::min(banded.down, banded.out.height() - first);
+    const int lumaLow = sourceLines(true, first).first;
+    const int lumaHigh = sourceLines(true, first + count - 1).second;
+    const auto [chromaLow, chromaHigh] = sourceLines(false, group);
+    if (lumaHigh >= planes.decoded[0] || chromaHigh >= planes.decoded[1] || chromaHigh >= planes.decoded[2]) {
+        return false; // not decoded yet
+    }
+    if (!planes.holds(0, lumaLow) || !planes.holds(1, chromaLow) || !planes.holds(2, chromaLow)) {
+        banded.failed = true; // the rings moved on past them
+        return false;
+    }
+    return true;
+}
+
+bool PictureScaler::makeGroups(const PlaneBands& planes, int groups) {
+    State::Banded& banded = state_->banded;
+    const int first = banded.next * banded.down;
+    const int count = std::min(groups * banded.down, banded.out.height() - first);
+    const int width = banded.out.width();
+    const auto address = reinterpret_cast<std::uintptr_t>(banded.lines.data());
+    std::uint8_t* luma = banded.lines.data() + (planeAlignment - address % planeAlignment) % planeAlignment;
+    std::uint8_t* chroma[2] = {luma + State::Banded::groupsAtOnce * banded.down * banded.lumaStride, nullptr};
+    chroma[1] = chroma[0] + State::Banded::groupsAtOnce * banded.chromaStride;
+    // Lines of a plane already at the size are converted where they were decoded when they lie side
+    // by side in its ring, else copied out of it.
+    const auto inRing = [&](int plane, int at, int lines) {
+        return planes.line(plane, at + lines - 1) - planes.line(plane, at) ==
+               std::ptrdiff_t(lines - 1) * planes.strides[plane];
+    };
+    const std::uint8_t* y = luma;
+    int yStride = banded.lumaStride;
+    if (banded.lumaAsIs && inRing(0, first, count)) {
+        y = planes.line(0, first);
+        yStride = planes.strides[0];
+    } else {
+        for (int i = 0; i < count; ++i) {
+            std::uint8_t* out = luma + std::ptrdiff_t(i) * banded.lumaStride;
+            const auto [upper, lower] = sourceLines(true, first + i);
+            if (banded.lumaAsIs) {
+                std::memcpy(out, planes.line(0, upper), std::size_t(width));
+            } else {
+                state_->luma.resizeLine(first + i, planes.line(0, upper), planes.line(0, lower), out);
+            }
+        }
+    }
+    const std::uint8_t* uv[2] = {chroma[0], chroma[1]};
+    int uvStride = banded.chromaStride;
+    if (banded.chromaAsIs && inRing(1, banded.next, groups) && inRing(2, banded.next, groups) &&
+        planes.strides[1] == planes.strides[2]) {
+        uv[0] = planes.line(1, banded.next);
+        uv[1] = planes.line(2, banded.next);
+        uvStride = planes.strides[1];
+    } else {
+        for (int i = 0; i < groups; ++i) {
+            const int line = banded.next + i;
+            const auto [upper, lower] = sourceLines(false, line);
+            for (int plane = 0; plane < 2; ++plane) {
+                std::uint8_t* out = chroma[plane] + std::ptrdiff_t(i) * banded.chromaStride;
+                if (banded.chromaAsIs) {
+                    std::memcpy(out, planes.line(1 + plane, upper), std::size_t(banded.chroma.width()));
+                } else {
+                    state_->chroma.resizeLine(line, planes.line(1 + plane, upper),
+                                              planes.line(1 + plane, lower), out);
+                }
+            }
+        }
+    }
+    std::uint8_t* pixels = banded.out.scanLine(first);
+    const int bytesPerLine = int(banded.out.bytesPerLine());
+    int result = 0;
+    switch (banded.format) {
+    case AV_PIX_FMT_YUV420P:
+        result = libyuv::I420ToARGBMatrix(y, yStride, uv[0], uvStride, uv[1], uvStride, pixels, bytesPerLine,
+                                          banded.matrix, width, count);
+        break;
+    case AV_PIX_FMT_YUV422P:
+        result = libyuv::I422ToARGBMatrix(y, yStride, uv[0], uvStride, uv[1], uvStride, pixels, bytesPerLine,
+                                          banded.matrix, width, count);
+        break;
+    default:
+        result = libyuv::I444ToARGBMatrix(y, yStride, uv[0], uvStride, uv[1], uvStride, pixels, bytesPerLine,
+                                          banded.matrix, width, count);
+        break;
+    }
+    if (result != 0) {
+        banded.failed = true;
+        return false;
+    }
+    return true;
+}
+
+QImage PictureScaler::endBands() {
+    State::Banded& banded = state_->banded;
+    QImage out;
+    if (banded.active && !banded.failed && banded.next == banded.chroma.height()) {
+        out = std::move(banded.out);
+    }
+    banded.clear();
+    return out;
 }
 
 PictureScaler::Pictures PictureScaler::scaledAndWhole(const PicturePlanes& planes, QSize size) {

@@ -29,6 +29,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 namespace orvane::platform {
 
@@ -44,6 +45,28 @@ struct PicturePlanes {
     QSize size;
     // The samples use the whole 0-255 range, as in JPEG files (otherwise the video range 16-235).
     bool fullRange = false;
+};
+
+// The planes of a picture as they are decoded, a band of lines at a time, each plane held in a ring
+// of its latest lines: line `at` of plane `i` is at `line(i, at)` while `holds(i, at)`. `format`,
+// `size` and `fullRange` as in `PicturePlanes`; `decoded` counts each plane's lines decoded so
+// far. A ring has an even number of lines, so lines 2k and 2k + 1 are always side by side.
+struct PlaneBands {
+    const std::uint8_t* data[3] = {nullptr, nullptr, nullptr};
+    int strides[3] = {0, 0, 0};
+    int ringLines[3] = {0, 0, 0};
+    int decoded[3] = {0, 0, 0};
+    QSize planeSizes[3];
+    int format = -1;
+    QSize size;
+    bool fullRange = false;
+
+    bool holds(int plane, int at) const {
+        return at >= 0 && at < decoded[plane] && at >= decoded[plane] - ringLines[plane];
+    }
+    const std::uint8_t* line(int plane, int at) const {
+        return data[plane] + std::ptrdiff_t(at % ringLines[plane]) * strides[plane];
+    }
 };
 
 class PictureScaler {
@@ -73,6 +96,17 @@ public:
     };
     Pictures scaledAndWhole(const PicturePlanes& planes, QSize size);
 
+    // A picture made at `size` while its planes are decoded band by band (`JpegDecoder::
+    // decodeInBands`): each line resized and converted as soon as the lines it is made from are
+    // decoded, while they are still in the caches. The pixels are those `scaled` makes of the
+    // whole planes. `beginBands` takes the planes' layout and is false when they are not made
+    // this way (a format other than 4:2:0, 4:2:2 or 4:4:4, a reduction past half, no memory);
+    // `takeBands` after each band; `endBands` gives the picture, or a null image unless every line
+    // of it was made.
+    bool beginBands(const PlaneBands& planes, QSize size);
+    void takeBands(const PlaneBands& planes);
+    QImage endBands();
+
     // Pictures from `pool` from now on (none: the scaler's own pool).
     void setBufferPool(std::shared_ptr<PictureBufferPool> pool);
 
@@ -93,6 +127,13 @@ private:
     QImage throughPixels(const PicturePlanes& planes, int subsampling, QSize size);
     // 32-bit pixels of `from` resized, filtered linearly, into the whole of `into`.
     static bool resizedPixels(const std::uint8_t* pixels, int bytesPerLine, QSize from, QImage& into);
+    // For a banded picture: the first and last source line of line `line` of the luma or chroma.
+    std::pair<int, int> sourceLines(bool luma, int line) const;
+    // Whether the lines of group `group` (a chroma line and its luma lines) can be made: their source
+    // lines are decoded and still held (when they are not, the picture fails).
+    bool groupReady(const PlaneBands& planes, int group);
+    // Makes the next `groups` groups and converts them at once.
+    bool makeGroups(const PlaneBands& planes, int groups);
     QImage fromJpegPlanes(const PicturePlanes& planes, int subsampling, QSize size);
     QImage fromVideoPlanes(const PicturePlanes& planes, QSize size);
     // A picture from the pool; `padded`: its lines start on whole vectors, with room after the last,

@@ -146,9 +146,12 @@ bool PlaneResizer::resizes(QSize from, QSize to) {
            std::int64_t(to.height()) * 2 >= from.height();
 }
 
-void PlaneResizer::prepare(QSize from, QSize to) {
+bool PlaneResizer::prepare(QSize from, QSize to) {
+    if (!resizes(from, to)) {
+        return false;
+    }
     if (from == from_ && to == to_) {
-        return;
+        return true;
     }
     from_ = from;
     to_ = to;
@@ -181,54 +184,58 @@ void PlaneResizer::prepare(QSize from, QSize to) {
     }
     // The blended line, with room for the last window and the vector code's whole steps.
     blended_.assign(std::size_t((from.width() + 31) / 32 * 32 + sourceSlack), 0);
+    return true;
 }
 
 bool PlaneResizer::resize(const std::uint8_t* source, int sourceStride, QSize from, std::uint8_t* target,
                           int targetStride, QSize to) {
-    if (source == nullptr || target == nullptr || !resizes(from, to)) {
+    if (source == nullptr || target == nullptr || !prepare(from, to)) {
         return false;
     }
-    prepare(from, to);
-    const Vectors code = code_ == Code::plain ? Vectors::none : vectors();
-    const int runs = writtenWidth(to.width()) / 8;
     for (int y = 0; y < to.height(); ++y) {
-        const int first = lineFirst_[std::size_t(y)];
-        const int weight = lineWeight_[std::size_t(y)];
-        const std::uint8_t* line = source + std::ptrdiff_t(first) * sourceStride;
-        if (weight != 0) {
-            // The lower line exists: a weight is left only between two lines.
-            const std::uint8_t* lower = line + sourceStride;
-            switch (code) {
-#ifdef ORVANE_PLANE_RESIZER_X86
-            case Vectors::avx2:
-                blendAvx2(line, lower, weight, blended_.data(), from.width());
-                break;
-            case Vectors::ssse3:
-                blendSsse3(line, lower, weight, blended_.data(), from.width());
-                break;
-#endif
-            default:
-                blendPlain(line, lower, weight, blended_.data(), from.width());
-                break;
-            }
-            line = blended_.data();
-        }
-        std::uint8_t* out = target + std::ptrdiff_t(y) * targetStride;
+        const std::uint8_t* line = source + std::ptrdiff_t(upperLine(y)) * sourceStride;
+        // The lower line exists: a weight is left only between two lines.
+        resizeLine(y, line, blends(y) ? line + sourceStride : nullptr,
+                   target + std::ptrdiff_t(y) * targetStride);
+    }
+    return true;
+}
+
+void PlaneResizer::resizeLine(int y, const std::uint8_t* upper, const std::uint8_t* lower,
+                              std::uint8_t* out) {
+    const Vectors code = code_ == Code::plain ? Vectors::none : vectors();
+    const int runs = writtenWidth(to_.width()) / 8;
+    const int weight = lineWeight_[std::size_t(y)];
+    const std::uint8_t* line = upper;
+    if (weight != 0) {
         switch (code) {
 #ifdef ORVANE_PLANE_RESIZER_X86
         case Vectors::avx2:
-            runsAvx2(line, runStart_.data(), runShuffle_.data(), runWeights_.data(), out, runs);
+            blendAvx2(upper, lower, weight, blended_.data(), from_.width());
             break;
         case Vectors::ssse3:
-            runsSsse3(line, runStart_.data(), runShuffle_.data(), runWeights_.data(), out, runs);
+            blendSsse3(upper, lower, weight, blended_.data(), from_.width());
             break;
 #endif
         default:
-            runsPlain(line, runStart_.data(), runShuffle_.data(), runWeights_.data(), out, to.width());
+            blendPlain(upper, lower, weight, blended_.data(), from_.width());
             break;
         }
+        line = blended_.data();
     }
-    return true;
+    switch (code) {
+#ifdef ORVANE_PLANE_RESIZER_X86
+    case Vectors::avx2:
+        runsAvx2(line, runStart_.data(), runShuffle_.data(), runWeights_.data(), out, runs);
+        break;
+    case Vectors::ssse3:
+        runsSsse3(line, runStart_.data(), runShuffle_.data(), runWeights_.data(), out, runs);
+        break;
+#endif
+    default:
+        runsPlain(line, runStart_.data(), runShuffle_.data(), runWeights_.data(), out, to_.width());
+        break;
+    }
 }
 
 } // namespace orvane::platform

@@ -40,14 +40,21 @@ public:
     bool resize(const std::uint8_t* source, int sourceStride, QSize from, std::uint8_t* target,
                 int targetStride, QSize to);
 
+    // Line by line, for a plane that arrives a band at a time: after `prepare(from, to)` (false when
+    // it does not `resizes` them), output line `line` is made from source line `upperLine(line)`
+    // and, when `blends(line)`, the one below it; `resizeLine` writes it into `target` (room for
+    // `writtenWidth` samples). Both source lines need `sourceSlack` readable bytes past the width.
+    bool prepare(QSize from, QSize to);
+    int upperLine(int line) const { return lineFirst_[std::size_t(line)]; }
+    bool blends(int line) const { return lineWeight_[std::size_t(line)] != 0; }
+    void resizeLine(int line, const std::uint8_t* upper, const std::uint8_t* lower, std::uint8_t* target);
+
     // Which code runs: the vector code the processor has, or the plain code (for tests, which
     // compare the two).
     enum class Code { best, plain };
     void setCode(Code code) { code_ = code; }
 
 private:
-    void prepare(QSize from, QSize to);
-
     Code code_ = Code::best;
     QSize from_;
     QSize to_;

@@ -1,6 +1,8 @@
 // The picture scaler: the fitted size; a JPEG's planes, a video frame's planes in either range and
 // 32-bit pictures resized into opaque pixels; a smaller picture that averages what it drops and keeps
-// thin lines where they were; the shown and the whole picture of one frame; and what it refuses.
+// thin lines where they were; the shown and the whole picture of one frame; a picture made band by
+// band as its planes are decoded, pixel for pixel the one made of the whole planes; and what it
+// refuses.
 
 #include "platform/JpegDecoder.h"
 #include "platform/JpegSamples.h"
@@ -10,6 +12,8 @@
 #include <QPainter>
 #include <cstdint>
 #include <gtest/gtest.h>
+#include <random>
+#include <turbojpeg.h>
 #include <vector>
 
 extern "C" {
@@ -17,8 +21,10 @@ extern "C" {
 }
 
 using orvane::platform::JpegDecoder;
+using orvane::platform::JpegScale;
 using orvane::platform::PicturePlanes;
 using orvane::platform::PictureScaler;
+using orvane::platform::PlaneBands;
 using orvane::testing::encodeJpeg;
 using orvane::testing::quadrants;
 
@@ -329,4 +335,117 @@ TEST(PictureScaler, WhatItCannotReadMakesNoPicture) {
         << "and it still works after";
 }
 
+// A picture with detail everywhere (gradients under noise), so that any sample taken from the wrong
+// line or weighed wrongly shows.
+QImage detailed(int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    std::mt19937 noise(7);
+    for (int y = 0; y < height; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const int n = int(noise() % 64);
+            line[x] =
+                qRgb((x * 255 / width + n) % 256, (y * 255 / height + n) % 256, ((x + y) + 2 * n) % 256);
+        }
+    }
+    return image;
+}
+
+QByteArray encodeAs(const QImage& image, int subsampling, int flags = 0) {
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+    tjhandle handle = tjInitCompress();
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    QByteArray bytes;
+    if (tjCompress2(handle, rgb.constBits(), rgb.width(), int(rgb.bytesPerLine()), rgb.height(), TJPF_RGB,
+                    &out, &size, subsampling, 90, flags) == 0) {
+        bytes = QByteArray(reinterpret_cast<const char*>(out), qsizetype(size));
+    }
+    tjFree(out);
+    tjDestroy(handle);
+    return bytes;
+}
+
+// The picture of `jpeg` at `scale` made at `size` band by band; null when it is not made so.
+QImage inBands(JpegDecoder& decoder, PictureScaler& scaler, const QByteArray& jpeg, JpegScale scale,
+               QSize size) {
+    bool begun = false;
+    const bool decoded = decoder.decodeInBands(jpeg, scale, [&](const PlaneBands& planes) {
+        if (!begun) {
+            begun = true;
+            return scaler.beginBands(planes, size);
+        }
+        scaler.takeBands(planes);
+        return true;
+    });
+    QImage image = scaler.endBands();
+    return decoded ? image : QImage();
+}
+
 } // namespace
+
+TEST(PictureScaler, APictureMadeBandByBandIsTheOneMadeOfTheWholePlanes) {
+    struct Case {
+        const char* name;
+        QSize picture;
+        int subsampling;
+        int flags;
+        JpegScale scale;
+        QSize shown;
+    };
+    const Case cases[] = {
+        {"4:2:0, a little smaller", {1280, 720}, TJSAMP_420, 0, {1, 1}, {1102, 620}},
+        {"4:2:0, odd sizes", {1279, 717}, TJSAMP_420, 0, {1, 1}, {1101, 611}},
+        {"4:2:0, exactly half", {640, 480}, TJSAMP_420, 0, {1, 1}, {320, 240}},
+        {"4:2:0, as it is", {640, 480}, TJSAMP_420, 0, {1, 1}, {640, 480}},
+        {"4:2:0, as wide, less high", {1920, 1080}, TJSAMP_420, 0, {1, 1}, {1920, 1000}},
+        {"4:2:0, half as large again", {320, 240}, TJSAMP_420, 0, {1, 1}, {480, 360}},
+        {"4:2:2, smaller", {640, 480}, TJSAMP_422, 0, {1, 1}, {500, 375}},
+        {"4:4:4, smaller", {640, 480}, TJSAMP_444, 0, {1, 1}, {500, 375}},
+        {"4:4:4, as it is", {640, 480}, TJSAMP_444, 0, {1, 1}, {640, 480}},
+        {"progressive 4:2:0", {800, 600}, TJSAMP_420, TJFLAG_PROGRESSIVE, {1, 1}, {700, 525}},
+    };
+    JpegDecoder decoder;
+    PictureScaler whole;
+    PictureScaler banded;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray jpeg =
+            encodeAs(detailed(c.picture.width(), c.picture.height()), c.subsampling, c.flags);
+        ASSERT_FALSE(jpeg.isEmpty());
+        const std::optional<PicturePlanes> planes = decoder.decodePlanes(jpeg, c.scale);
+        ASSERT_TRUE(planes);
+        const QImage expected = whole.scaled(*planes, c.shown);
+        const QImage made = inBands(decoder, banded, jpeg, c.scale, c.shown);
+        ASSERT_EQ(made.size(), c.shown);
+        EXPECT_EQ(made.format(), QImage::Format_RGB32);
+        EXPECT_TRUE(made == expected) << "the same pixels";
+    }
+    // A scan cut short: the library fills in what is missing, as the whole planes' decode does.
+    const QByteArray jpeg = encodeAs(detailed(640, 480), TJSAMP_420);
+    const QByteArray cut = jpeg.left(jpeg.size() / 2);
+    const std::optional<PicturePlanes> planes = decoder.decodePlanes(cut);
+    ASSERT_TRUE(planes);
+    EXPECT_TRUE(inBands(decoder, banded, cut, {1, 1}, {600, 450}) == whole.scaled(*planes, {600, 450}));
+}
+
+TEST(PictureScaler, WhatIsNotMadeBandByBandSaysSo) {
+    JpegDecoder decoder;
+    PictureScaler scaler;
+    const QImage picture = detailed(320, 240);
+    const QByteArray colour = encodeAs(picture, TJSAMP_420);
+    EXPECT_TRUE(inBands(decoder, scaler, encodeJpeg(picture, 90, true), {1, 1}, {300, 225}).isNull())
+        << "grey";
+    EXPECT_TRUE(inBands(decoder, scaler, encodeAs(picture, TJSAMP_440), {1, 1}, {300, 225}).isNull())
+        << "4:4:0";
+    EXPECT_TRUE(inBands(decoder, scaler, colour, {2, 1}, {600, 450}).isNull()) << "a scale above 1/1";
+    EXPECT_TRUE(inBands(decoder, scaler, colour, {1, 2}, {160, 120}).isNull()) << "a reduced scale";
+    EXPECT_TRUE(inBands(decoder, scaler, colour, {1, 1}, {100, 75}).isNull()) << "reduced past half";
+    EXPECT_TRUE(
+        inBands(decoder, scaler, QByteArray("\xff\xd8\xff not a picture"), {1, 1}, {300, 225}).isNull());
+    int bands = 0;
+    EXPECT_FALSE(decoder.decodeInBands(colour, {1, 1}, [&](const PlaneBands&) { return ++bands < 3; }));
+    EXPECT_EQ(bands, 3) << "stopped when told";
+    EXPECT_TRUE(scaler.endBands().isNull()) << "nothing begun";
+    EXPECT_FALSE(inBands(decoder, scaler, colour, {1, 1}, {300, 225}).isNull()) << "and it still works after";
+}
