@@ -449,3 +449,25 @@ TEST(PictureScaler, WhatIsNotMadeBandByBandSaysSo) {
     EXPECT_TRUE(scaler.endBands().isNull()) << "nothing begun";
     EXPECT_FALSE(inBands(decoder, scaler, colour, {1, 1}, {300, 225}).isNull()) << "and it still works after";
 }
+
+TEST(PictureScaler, DamagedDataMakesAWholePictureOrNone) {
+    JpegDecoder decoder;
+    PictureScaler scaler;
+    const QByteArray jpeg = encodeAs(detailed(320, 240), TJSAMP_420);
+    std::mt19937 pick(11);
+    for (int round = 0; round < 64; ++round) {
+        QByteArray damaged = jpeg;
+        if (round % 2 == 0) {
+            damaged.truncate(qsizetype(pick() % std::uint32_t(jpeg.size())));
+        } else {
+            for (int i = 0; i < 8; ++i) {
+                damaged[qsizetype(pick() % std::uint32_t(jpeg.size()))] = char(pick());
+            }
+        }
+        const QImage made = inBands(decoder, scaler, damaged, {1, 1}, {300, 225});
+        EXPECT_TRUE(made.isNull() || made.size() == QSize(300, 225)) << round;
+    }
+    EXPECT_TRUE(inBands(decoder, scaler, jpeg, {1, 1}, {300, 225}) ==
+                scaler.scaled(*decoder.decodePlanes(jpeg), {300, 225}))
+        << "and the next picture is whole again";
+}
