@@ -185,7 +185,9 @@ void PreviewFrameDecoder::addPictures(PreviewFrame& frame, QByteArrayView body, 
         frame.image = jpeg_.decode(body, whole);
     } else if (pictures == Pictures::shown) {
         const platform::JpegScale scale = shownScale(source, shown);
-        if (QImage banded = shownInBands(body, scale, shown); !banded.isNull()) {
+        QImage banded =
+            scale == platform::JpegScale{} ? shownScaler_.scaledInBands(jpeg_, body, shown) : QImage();
+        if (!banded.isNull()) {
             frame.image = std::move(banded);
         } else if (const std::optional<platform::PicturePlanes> planes = jpeg_.decodePlanes(body, scale)) {
             frame.image = shownScaler_.scaled(*planes, shown);
@@ -208,20 +210,6 @@ void PreviewFrameDecoder::addPictures(PreviewFrame& frame, QByteArrayView body, 
     }
     frame.pictureSize = source;
     finish(frame);
-}
-
-QImage PreviewFrameDecoder::shownInBands(QByteArrayView body, platform::JpegScale scale, QSize shown) {
-    bool begun = false;
-    const bool decoded = jpeg_.decodeInBands(body, scale, [&](const platform::PlaneBands& planes) {
-        if (!begun) {
-            begun = true;
-            return shownScaler_.beginBands(planes, shown);
-        }
-        shownScaler_.takeBands(planes);
-        return true;
-    });
-    QImage image = shownScaler_.endBands();
-    return decoded ? image : QImage();
 }
 
 QSize PreviewFrameDecoder::shownSize(QSize source) const {

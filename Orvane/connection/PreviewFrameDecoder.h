@@ -10,9 +10,9 @@
 // Told the area its pictures are shown in (`setShownArea`, in device pixels), the decoder makes each
 // picture at the size it takes there instead: TurboJPEG decodes the picture's planes at the
 // smallest of the fast scales (1/1, 1/2, 1/4, 1/8) that still covers that size, and one resize with
-// the colour conversion gives the picture (`PictureScaler`), a band of lines at a time as the planes
-// are decoded, while those lines are still in the caches. The picture the live crop is cut from,
-// when asked for, comes from the same decode at the scale described above.
+// the colour conversion gives the picture (`PictureScaler`); at full scale a band of lines at a
+// time as the planes are decoded, while those lines are still in the caches. The picture the live crop is cut
+// from, when asked for, comes from the same decode at the scale described above.
 //
 // Told that no view shows its pictures (`setUnseen`), the decoder makes the picture of a frame at
 // the smallest scale (1/8 of a JPEG's sides), which serves as a placeholder until a view shows the
@@ -86,9 +86,6 @@ private:
     void addPictures(PreviewFrame& frame, QByteArrayView body, Pictures pictures);
     // The scale of the picture the live crop is cut from, and of every picture without a shown area.
     platform::JpegScale wholeScale(QSize source, const std::optional<records::OverlayPayload>& overlay) const;
-    // The picture of `body` at `shown` from its planes at `scale`, decoded and made band by band; a
-    // null image when it is not made that way (then the whole planes are decoded first).
-    QImage shownInBands(QByteArrayView body, platform::JpegScale scale, QSize shown);
     // The size a picture of `source` pixels is shown at; empty without a shown area.
     QSize shownSize(QSize source) const;
     // Drops what could not be made.

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <optional>
 #include <vector>
 
 extern "C" {
@@ -121,6 +122,37 @@ struct Context {
 // reduced past half in either direction, where a linear filter's two samples would skip pixels.
 bool resizesAsPixels(QSize from, QSize to) {
     return qint64(to.width()) * 2 >= from.width() && qint64(to.height()) * 2 >= from.height();
+}
+
+// How many luma samples share one chroma sample across and down, in the planar formats the plane
+// resizer reads (4:2:0, 4:2:2, 4:4:4); none for any other.
+struct ChromaShare {
+    int across = 1;
+    int down = 1;
+
+    // The chroma planes' size for luma of `luma`.
+    QSize of(QSize luma) const {
+        return QSize((luma.width() + across - 1) / across, (luma.height() + down - 1) / down);
+    }
+};
+
+std::optional<ChromaShare> chromaShare(AVPixelFormat format) {
+    switch (format) {
+    case AV_PIX_FMT_YUV420P:
+        return ChromaShare{2, 2};
+    case AV_PIX_FMT_YUV422P:
+        return ChromaShare{2, 1};
+    case AV_PIX_FMT_YUV444P:
+        return ChromaShare{1, 1};
+    default:
+        return std::nullopt;
+    }
+}
+
+// Bytes per line of a plane the resizer writes `width` samples of: its whole runs, on whole vectors.
+int resizedStride(int width) {
+    return int((std::size_t(PlaneResizer::writtenWidth(width)) + planeAlignment - 1) / planeAlignment *
+               planeAlignment);
 }
 
 } // namespace
@@ -324,35 +356,17 @@ QImage PictureScaler::throughPixels(const PicturePlanes& planes, int subsampling
 }
 
 QImage PictureScaler::throughPlanes(const PicturePlanes& planes, QSize size) {
-    // The chroma planes' share of the picture's width and height.
-    int across = 1;
-    int down = 1;
-    switch (AVPixelFormat(planes.format)) {
-    case AV_PIX_FMT_YUV420P:
-        across = down = 2;
-        break;
-    case AV_PIX_FMT_YUV422P:
-        across = 2;
-        break;
-    case AV_PIX_FMT_YUV444P:
-        break;
-    default:
+    const std::optional<ChromaShare> share = chromaShare(AVPixelFormat(planes.format));
+    if (!share) {
         return {};
     }
-    const auto chromaOf = [&](QSize luma) {
-        return QSize((luma.width() + across - 1) / across, (luma.height() + down - 1) / down);
-    };
-    const QSize fromChroma = chromaOf(planes.size);
-    const QSize toChroma = chromaOf(size);
+    const QSize fromChroma = share->of(planes.size);
+    const QSize toChroma = share->of(size);
     if (!PlaneResizer::resizes(planes.size, size) || !PlaneResizer::resizes(fromChroma, toChroma)) {
         return {};
     }
-    const auto stride = [](int width) {
-        return int((std::size_t(PlaneResizer::writtenWidth(width)) + planeAlignment - 1) / planeAlignment *
-                   planeAlignment);
-    };
-    const int lumaStride = stride(size.width());
-    const int chromaStride = stride(toChroma.width());
+    const int lumaStride = resizedStride(size.width());
+    const int chromaStride = resizedStride(toChroma.width());
     const std::size_t lumaBytes = std::size_t(lumaStride) * std::size_t(size.height());
     const std::size_t chromaBytes = std::size_t(chromaStride) * std::size_t(toChroma.height());
     state_->planes.resize(lumaBytes + 2 * chromaBytes + planeAlignment + planeSlack);
@@ -387,32 +401,32 @@ bool PictureScaler::resizedPixels(const std::uint8_t* pixels, int bytesPerLine, 
                              libyuv::kFilterBilinear) == 0;
 }
 
+QImage PictureScaler::scaledInBands(JpegDecoder& decoder, QByteArrayView jpeg, QSize size) {
+    bool begun = false;
+    const bool decoded = decoder.decodeInBands(jpeg, {}, [&](const PlaneBands& planes) {
+        if (!begun) {
+            begun = true;
+            return beginBands(planes, size);
+        }
+        takeBands(planes);
+        return true;
+    });
+    QImage image = endBands();
+    return decoded ? image : QImage();
+}
+
 bool PictureScaler::beginBands(const PlaneBands& planes, QSize size) {
     State::Banded& banded = state_->banded;
     banded.clear();
     bool fullRange = planes.fullRange;
     const AVPixelFormat format = plainFormat(AVPixelFormat(planes.format), fullRange);
-    int across = 1;
-    switch (format) {
-    case AV_PIX_FMT_YUV420P:
-        across = banded.down = 2;
-        break;
-    case AV_PIX_FMT_YUV422P:
-        across = 2;
-        break;
-    case AV_PIX_FMT_YUV444P:
-        break;
-    default:
+    const std::optional<ChromaShare> share = chromaShare(format);
+    if (!share || planes.size.isEmpty() || size.isEmpty()) {
         return false;
     }
-    if (planes.size.isEmpty() || size.isEmpty()) {
-        return false;
-    }
-    const auto chromaOf = [&](QSize luma) {
-        return QSize((luma.width() + across - 1) / across, (luma.height() + banded.down - 1) / banded.down);
-    };
-    const QSize fromChroma = chromaOf(planes.size);
-    banded.chroma = chromaOf(size);
+    banded.down = share->down;
+    const QSize fromChroma = share->of(planes.size);
+    banded.chroma = share->of(size);
     if (planes.planeSizes[0] != planes.size || planes.planeSizes[1] != fromChroma ||
         planes.planeSizes[2] != fromChroma) {
         return false;
@@ -423,12 +437,8 @@ bool PictureScaler::beginBands(const PlaneBands& planes, QSize size) {
         (!banded.chromaAsIs && !state_->chroma.prepare(fromChroma, banded.chroma))) {
         return false;
     }
-    const auto stride = [](int width) {
-        return int((std::size_t(PlaneResizer::writtenWidth(width)) + planeAlignment - 1) / planeAlignment *
-                   planeAlignment);
-    };
-    banded.lumaStride = stride(size.width());
-    banded.chromaStride = stride(banded.chroma.width());
+    banded.lumaStride = resizedStride(size.width());
+    banded.chromaStride = resizedStride(banded.chroma.width());
     banded.lines.resize(std::size_t(State::Banded::groupsAtOnce) *
                             std::size_t(banded.down * banded.lumaStride + 2 * banded.chromaStride) +
                         planeAlignment + planeSlack);

@@ -24,6 +24,7 @@
 // is given must have `planeSlack` bytes of room after the last line (a decoder's frames have), and
 // the scaler's own lines are padded.
 
+#include <QByteArrayView>
 #include <QImage>
 #include <QSize>
 #include <cstddef>
@@ -33,6 +34,7 @@
 
 namespace orvane::platform {
 
+class JpegDecoder;
 class PictureBufferPool;
 
 // The planes of one picture: pointers, bytes per line and the FFmpeg pixel format (an
@@ -96,16 +98,13 @@ public:
     };
     Pictures scaledAndWhole(const PicturePlanes& planes, QSize size);
 
-    // A picture made at `size` while its planes are decoded band by band (`JpegDecoder::
-    // decodeInBands`): each line resized and converted as soon as the lines it is made from are
-    // decoded, while they are still in the caches. The pixels are those `scaled` makes of the
-    // whole planes. `beginBands` takes the planes' layout and is false when they are not made
-    // this way (a format other than 4:2:0, 4:2:2 or 4:4:4, a reduction past half, no memory);
-    // `takeBands` after each band; `endBands` gives the picture, or a null image unless every line
-    // of it was made.
-    bool beginBands(const PlaneBands& planes, QSize size);
-    void takeBands(const PlaneBands& planes);
-    QImage endBands();
+    // The JPEG `jpeg` at full scale made at `size` while `decoder` decodes its planes band by band
+    // (`JpegDecoder::decodeInBands`): each line resized and converted as soon as the lines it is
+    // made from are decoded, while they are still in the caches. The pixels are those `scaled`
+    // makes of the whole planes. A null image when the picture is not made this way (a format
+    // other than YCbCr 4:2:0, 4:2:2 or 4:4:4, a reduction past half, bytes that do not decode, no
+    // memory).
+    QImage scaledInBands(JpegDecoder& decoder, QByteArrayView jpeg, QSize size);
 
     // Pictures from `pool` from now on (none: the scaler's own pool).
     void setBufferPool(std::shared_ptr<PictureBufferPool> pool);
@@ -116,6 +115,12 @@ public:
 
 private:
     QImage scaled(const PicturePlanes& planes, QSize size, QImage::Format format);
+    // A picture band by band: `beginBands` takes the planes' layout (false when they are not made
+    // this way), `takeBands` follows each band, `endBands` gives the picture, or a null image
+    // unless every line of it was made.
+    bool beginBands(const PlaneBands& planes, QSize size);
+    void takeBands(const PlaneBands& planes);
+    QImage endBands();
     // Whether `convert` reads these planes (`subsampling` their JPEG subsampling, else -1).
     bool converts(const PicturePlanes& planes, int subsampling) const;
     // The planes turned into 32-bit pixels at their own size, into `pixels`.

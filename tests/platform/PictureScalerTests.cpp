@@ -21,7 +21,6 @@ extern "C" {
 }
 
 using orvane::platform::JpegDecoder;
-using orvane::platform::JpegScale;
 using orvane::platform::PicturePlanes;
 using orvane::platform::PictureScaler;
 using orvane::platform::PlaneBands;
@@ -366,22 +365,6 @@ QByteArray encodeAs(const QImage& image, int subsampling, int flags = 0) {
     return bytes;
 }
 
-// The picture of `jpeg` at `scale` made at `size` band by band; null when it is not made so.
-QImage inBands(JpegDecoder& decoder, PictureScaler& scaler, const QByteArray& jpeg, JpegScale scale,
-               QSize size) {
-    bool begun = false;
-    const bool decoded = decoder.decodeInBands(jpeg, scale, [&](const PlaneBands& planes) {
-        if (!begun) {
-            begun = true;
-            return scaler.beginBands(planes, size);
-        }
-        scaler.takeBands(planes);
-        return true;
-    });
-    QImage image = scaler.endBands();
-    return decoded ? image : QImage();
-}
-
 } // namespace
 
 TEST(PictureScaler, APictureMadeBandByBandIsTheOneMadeOfTheWholePlanes) {
@@ -390,20 +373,19 @@ TEST(PictureScaler, APictureMadeBandByBandIsTheOneMadeOfTheWholePlanes) {
         QSize picture;
         int subsampling;
         int flags;
-        JpegScale scale;
         QSize shown;
     };
     const Case cases[] = {
-        {"4:2:0, a little smaller", {1280, 720}, TJSAMP_420, 0, {1, 1}, {1102, 620}},
-        {"4:2:0, odd sizes", {1279, 717}, TJSAMP_420, 0, {1, 1}, {1101, 611}},
-        {"4:2:0, exactly half", {640, 480}, TJSAMP_420, 0, {1, 1}, {320, 240}},
-        {"4:2:0, as it is", {640, 480}, TJSAMP_420, 0, {1, 1}, {640, 480}},
-        {"4:2:0, as wide, less high", {1920, 1080}, TJSAMP_420, 0, {1, 1}, {1920, 1000}},
-        {"4:2:0, half as large again", {320, 240}, TJSAMP_420, 0, {1, 1}, {480, 360}},
-        {"4:2:2, smaller", {640, 480}, TJSAMP_422, 0, {1, 1}, {500, 375}},
-        {"4:4:4, smaller", {640, 480}, TJSAMP_444, 0, {1, 1}, {500, 375}},
-        {"4:4:4, as it is", {640, 480}, TJSAMP_444, 0, {1, 1}, {640, 480}},
-        {"progressive 4:2:0", {800, 600}, TJSAMP_420, TJFLAG_PROGRESSIVE, {1, 1}, {700, 525}},
+        {"4:2:0, a little smaller", {1280, 720}, TJSAMP_420, 0, {1102, 620}},
+        {"4:2:0, odd sizes", {1279, 717}, TJSAMP_420, 0, {1101, 611}},
+        {"4:2:0, exactly half", {640, 480}, TJSAMP_420, 0, {320, 240}},
+        {"4:2:0, as it is", {640, 480}, TJSAMP_420, 0, {640, 480}},
+        {"4:2:0, as wide, less high", {1920, 1080}, TJSAMP_420, 0, {1920, 1000}},
+        {"4:2:0, half as large again", {320, 240}, TJSAMP_420, 0, {480, 360}},
+        {"4:2:2, smaller", {640, 480}, TJSAMP_422, 0, {500, 375}},
+        {"4:4:4, smaller", {640, 480}, TJSAMP_444, 0, {500, 375}},
+        {"4:4:4, as it is", {640, 480}, TJSAMP_444, 0, {640, 480}},
+        {"progressive 4:2:0", {800, 600}, TJSAMP_420, TJFLAG_PROGRESSIVE, {700, 525}},
     };
     JpegDecoder decoder;
     PictureScaler whole;
@@ -413,10 +395,10 @@ TEST(PictureScaler, APictureMadeBandByBandIsTheOneMadeOfTheWholePlanes) {
         const QByteArray jpeg =
             encodeAs(detailed(c.picture.width(), c.picture.height()), c.subsampling, c.flags);
         ASSERT_FALSE(jpeg.isEmpty());
-        const std::optional<PicturePlanes> planes = decoder.decodePlanes(jpeg, c.scale);
+        const std::optional<PicturePlanes> planes = decoder.decodePlanes(jpeg);
         ASSERT_TRUE(planes);
         const QImage expected = whole.scaled(*planes, c.shown);
-        const QImage made = inBands(decoder, banded, jpeg, c.scale, c.shown);
+        const QImage made = banded.scaledInBands(decoder, jpeg, c.shown);
         ASSERT_EQ(made.size(), c.shown);
         EXPECT_EQ(made.format(), QImage::Format_RGB32);
         EXPECT_TRUE(made == expected) << "the same pixels";
@@ -426,7 +408,7 @@ TEST(PictureScaler, APictureMadeBandByBandIsTheOneMadeOfTheWholePlanes) {
     const QByteArray cut = jpeg.left(jpeg.size() / 2);
     const std::optional<PicturePlanes> planes = decoder.decodePlanes(cut);
     ASSERT_TRUE(planes);
-    EXPECT_TRUE(inBands(decoder, banded, cut, {1, 1}, {600, 450}) == whole.scaled(*planes, {600, 450}));
+    EXPECT_TRUE(banded.scaledInBands(decoder, cut, {600, 450}) == whole.scaled(*planes, {600, 450}));
 }
 
 TEST(PictureScaler, WhatIsNotMadeBandByBandSaysSo) {
@@ -434,20 +416,18 @@ TEST(PictureScaler, WhatIsNotMadeBandByBandSaysSo) {
     PictureScaler scaler;
     const QImage picture = detailed(320, 240);
     const QByteArray colour = encodeAs(picture, TJSAMP_420);
-    EXPECT_TRUE(inBands(decoder, scaler, encodeJpeg(picture, 90, true), {1, 1}, {300, 225}).isNull())
-        << "grey";
-    EXPECT_TRUE(inBands(decoder, scaler, encodeAs(picture, TJSAMP_440), {1, 1}, {300, 225}).isNull())
-        << "4:4:0";
-    EXPECT_TRUE(inBands(decoder, scaler, colour, {2, 1}, {600, 450}).isNull()) << "a scale above 1/1";
-    EXPECT_TRUE(inBands(decoder, scaler, colour, {1, 2}, {160, 120}).isNull()) << "a reduced scale";
-    EXPECT_TRUE(inBands(decoder, scaler, colour, {1, 1}, {100, 75}).isNull()) << "reduced past half";
-    EXPECT_TRUE(
-        inBands(decoder, scaler, QByteArray("\xff\xd8\xff not a picture"), {1, 1}, {300, 225}).isNull());
+    EXPECT_TRUE(scaler.scaledInBands(decoder, encodeJpeg(picture, 90, true), {300, 225}).isNull()) << "grey";
+    EXPECT_TRUE(scaler.scaledInBands(decoder, encodeAs(picture, TJSAMP_440), {300, 225}).isNull()) << "4:4:0";
+    EXPECT_TRUE(scaler.scaledInBands(decoder, colour, {100, 75}).isNull()) << "reduced past half";
+    EXPECT_TRUE(scaler.scaledInBands(decoder, QByteArray("\xff\xd8\xff not a picture"), {300, 225}).isNull());
     int bands = 0;
-    EXPECT_FALSE(decoder.decodeInBands(colour, {1, 1}, [&](const PlaneBands&) { return ++bands < 3; }));
+    const auto count = [&](const PlaneBands&) { return ++bands < 3; };
+    EXPECT_FALSE(decoder.decodeInBands(colour, {2, 1}, count)) << "a scale above 1/1";
+    EXPECT_FALSE(decoder.decodeInBands(colour, {1, 2}, count)) << "a reduced scale";
+    EXPECT_EQ(bands, 0);
+    EXPECT_FALSE(decoder.decodeInBands(colour, {1, 1}, count));
     EXPECT_EQ(bands, 3) << "stopped when told";
-    EXPECT_TRUE(scaler.endBands().isNull()) << "nothing begun";
-    EXPECT_FALSE(inBands(decoder, scaler, colour, {1, 1}, {300, 225}).isNull()) << "and it still works after";
+    EXPECT_FALSE(scaler.scaledInBands(decoder, colour, {300, 225}).isNull()) << "and it still works after";
 }
 
 TEST(PictureScaler, DamagedDataMakesAWholePictureOrNone) {
@@ -464,10 +444,10 @@ TEST(PictureScaler, DamagedDataMakesAWholePictureOrNone) {
                 damaged[qsizetype(pick() % std::uint32_t(jpeg.size()))] = char(pick());
             }
         }
-        const QImage made = inBands(decoder, scaler, damaged, {1, 1}, {300, 225});
+        const QImage made = scaler.scaledInBands(decoder, damaged, {300, 225});
         EXPECT_TRUE(made.isNull() || made.size() == QSize(300, 225)) << round;
     }
-    EXPECT_TRUE(inBands(decoder, scaler, jpeg, {1, 1}, {300, 225}) ==
+    EXPECT_TRUE(scaler.scaledInBands(decoder, jpeg, {300, 225}) ==
                 scaler.scaled(*decoder.decodePlanes(jpeg), {300, 225}))
         << "and the next picture is whole again";
 }
