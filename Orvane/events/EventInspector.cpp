@@ -32,6 +32,7 @@
 #include "widgets/WidgetParts.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -104,7 +105,9 @@ QWidget* fallbackThumbnail(KeyframeImageBlock::Parts link, const records::Event&
 } // namespace
 
 // One part of the inspector: holds the widget built for the part's key, replaced in place when
-// the key changes; hidden while the part shows nothing.
+// the key changes; hidden while the part shows nothing. The keyboard focus on a control of the
+// part moves to the control of the same name in the part that replaces it (a new event heading the
+// list rebuilds the parts under the operator's Tab), rather than to whatever follows.
 class EventInspector::Slot : public QWidget {
 public:
     explicit Slot(QWidget* parent)
@@ -113,12 +116,10 @@ public:
         hide();
     }
     void put(QWidget* child) {
-        if (child_) {
-            // Out of the tree at once (no look-up finds it), deleted once its events are done.
-            child_->hide();
-            child_->setParent(nullptr);
-            child_->deleteLater();
-        }
+        QWidget* old = child_;
+        QWidget* focused = old ? QApplication::focusWidget() : nullptr;
+        const QString focusedName =
+            focused && (focused == old || old->isAncestorOf(focused)) ? focused->objectName() : QString();
         child_ = child;
         if (child_) {
             child_->setParent(this);
@@ -126,6 +127,19 @@ public:
             child_->show();
         }
         setVisible(child_ != nullptr);
+        if (!focusedName.isEmpty() && child_) {
+            QWidget* same =
+                child_->objectName() == focusedName ? child_ : child_->findChild<QWidget*>(focusedName);
+            if (same && same->isEnabled() && same->focusPolicy() != Qt::NoFocus) {
+                same->setFocus(Qt::OtherFocusReason);
+            }
+        }
+        if (old) {
+            // Out of the tree at once (no look-up finds it), deleted once its events are done.
+            old->hide();
+            old->setParent(nullptr);
+            old->deleteLater();
+        }
     }
 
 private:

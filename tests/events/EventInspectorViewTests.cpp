@@ -22,6 +22,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -696,6 +697,34 @@ TEST_F(InspectorView, WithNothingSelectedTheEventsSectionFollowsTheNewestEvent) 
     model->navigation.inspectorPinnedToRecent.set(true);
     model->navigation.section.set(app::Section::observe);
     EXPECT_EQ(title(), QString());
+}
+
+TEST_F(InspectorView, TheFocusStaysOnItsControlWhenANewEventRebuildsTheParts) {
+    model->catalog.events.set({sample("e1")});
+    model->navigation.section.set(app::Section::events);
+    model->navigation.selection.set(app::Selection::none());
+    model->navigation.inspectorPinnedToRecent.set(true);
+    EventInspector inspector(events::inspectorParts(model->view()));
+    inspector.resize(320, 900);
+    inspector.show();
+    inspector.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&inspector));
+    settle();
+    for (const char* name : {"relabelEvent", "openEvent"}) {
+        SCOPED_TRACE(name);
+        QPointer<QPushButton> before = find<QPushButton>(inspector, name);
+        ASSERT_NE(before, nullptr);
+        before->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), before.data());
+        // A new event heads the list: the parts are built again for it.
+        model->upsert(sample(std::string("new-") + name));
+        settle();
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        EXPECT_NE(focused, before.data()) << "the part was built again";
+        EXPECT_EQ(focused->objectName(), QString::fromLatin1(name));
+        EXPECT_TRUE(focused->isVisible());
+    }
 }
 
 TEST_F(InspectorView, NoContentMakesTheInspectorWiderThanItsColumn) {
