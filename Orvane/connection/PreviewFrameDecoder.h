@@ -11,8 +11,8 @@
 // picture at the size it takes there instead: TurboJPEG decodes the picture's planes at the
 // smallest of the fast scales (1/1, 1/2, 1/4, 1/8) that still covers that size, and one resize with
 // the colour conversion gives the picture (`PictureScaler`); at full scale a band of lines at a
-// time as the planes are decoded, while those lines are still in the caches. The picture the live crop is cut
-// from, when asked for, comes from the same decode at the scale described above.
+// time as the planes are decoded, while those lines are still in the caches. The picture the live
+// crop is cut from, when asked for, comes from the same decode at the scale described above.
 //
 // Told that no view shows its pictures (`setUnseen`), the decoder makes the picture of a frame at
 // the smallest scale (1/8 of a JPEG's sides), which serves as a placeholder until a view shows the

@@ -332,9 +332,8 @@ std::optional<PicturePlanes> JpegDecoder::decodePlanes(QByteArrayView jpeg, Scal
     return out;
 }
 
-bool JpegDecoder::decodeInBands(QByteArrayView jpeg, Scale scale,
-                                const std::function<bool(const PlaneBands&)>& onBand) {
-    if (!looksLikeJpeg(jpeg) || scale != Scale{}) {
+bool JpegDecoder::decodeInBands(QByteArrayView jpeg, const std::function<bool(const PlaneBands&)>& onBand) {
+    if (!looksLikeJpeg(jpeg)) {
         return false;
     }
     if (!bands_) {

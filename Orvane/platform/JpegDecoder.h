@@ -67,12 +67,10 @@ public:
     // time into rings of lines this decoder holds: `onBand` is called once before the first band
     // (nothing decoded yet: the planes' layout), then after each band, and returns false to stop.
     // True once the whole picture was decoded and given; false when `onBand` stopped it, the bytes
-    // do not decode, or the picture or the scale is not one this reads (`decodePlanes` and `decode`
-    // read more). Damage is decoded past as `decode` does. At a reduced scale the library would
-    // make the chroma planes at the luma's size, a larger decode than the whole planes' at that
-    // scale: those are not read here.
-    bool decodeInBands(QByteArrayView jpeg, Scale scale,
-                       const std::function<bool(const PlaneBands&)>& onBand);
+    // do not decode, or the picture is not one this reads (`decodePlanes` and `decode` read more).
+    // Damage is decoded past as `decode` does. There is no reduced scale here: at those the library
+    // makes the chroma planes at the luma's size, a larger decode than `decodePlanes` at that scale.
+    bool decodeInBands(QByteArrayView jpeg, const std::function<bool(const PlaneBands&)>& onBand);
 
     // Where the pictures' pixels come from; none: a fresh image each time.
     void setBufferPool(std::shared_ptr<PictureBufferPool> pool) { pool_ = std::move(pool); }

@@ -173,11 +173,10 @@ struct PictureScaler::State {
     tjhandle jpeg = tjInitDecompress();
     // A picture being made band by band.
     struct Banded {
-        bool active = false;
         bool failed = false;
-        QImage out;
+        QImage out; // null unless a picture is begun
         AVPixelFormat format = AV_PIX_FMT_NONE;
-        const libyuv::YuvConstants* matrix = nullptr;
+        bool fullRange = false;
         QSize chroma; // the chroma planes' size in the picture
         int down = 1; // luma lines to each chroma line
         int next = 0; // the next group of lines to make: a chroma line and its luma lines
@@ -193,7 +192,7 @@ struct PictureScaler::State {
 
         // Ready for the next picture; the line buffer is kept.
         void clear() {
-            active = failed = false;
+            failed = false;
             out = QImage();
             next = 0;
             down = 1;
@@ -403,7 +402,7 @@ bool PictureScaler::resizedPixels(const std::uint8_t* pixels, int bytesPerLine, 
 
 QImage PictureScaler::scaledInBands(JpegDecoder& decoder, QByteArrayView jpeg, QSize size) {
     bool begun = false;
-    const bool decoded = decoder.decodeInBands(jpeg, {}, [&](const PlaneBands& planes) {
+    const bool decoded = decoder.decodeInBands(jpeg, [&](const PlaneBands& planes) {
         if (!begun) {
             begun = true;
             return beginBands(planes, size);
@@ -449,15 +448,13 @@ bool PictureScaler::beginBands(const PlaneBands& planes, QSize size) {
         return false;
     }
     banded.format = format;
-    // As `convert` takes them.
-    banded.matrix = fullRange ? &libyuv::kYuvJPEGConstants : &libyuv::kYuvI601Constants;
-    banded.active = true;
+    banded.fullRange = fullRange;
     return true;
 }
 
 void PictureScaler::takeBands(const PlaneBands& planes) {
     State::Banded& banded = state_->banded;
-    while (banded.active && !banded.failed && banded.next < banded.chroma.height()) {
+    while (!banded.out.isNull() && !banded.failed && banded.next < banded.chroma.height()) {
         int ready = 0;
         while (ready < State::Banded::groupsAtOnce && banded.next + ready < banded.chroma.height() &&
                groupReady(planes, banded.next + ready)) {
@@ -549,24 +546,16 @@ bool PictureScaler::makeGroups(const PlaneBands& planes, int groups) {
             }
         }
     }
-    std::uint8_t* pixels = banded.out.scanLine(first);
-    const int bytesPerLine = int(banded.out.bytesPerLine());
-    int result = 0;
-    switch (banded.format) {
-    case AV_PIX_FMT_YUV420P:
-        result = libyuv::I420ToARGBMatrix(y, yStride, uv[0], uvStride, uv[1], uvStride, pixels, bytesPerLine,
-                                          banded.matrix, width, count);
-        break;
-    case AV_PIX_FMT_YUV422P:
-        result = libyuv::I422ToARGBMatrix(y, yStride, uv[0], uvStride, uv[1], uvStride, pixels, bytesPerLine,
-                                          banded.matrix, width, count);
-        break;
-    default:
-        result = libyuv::I444ToARGBMatrix(y, yStride, uv[0], uvStride, uv[1], uvStride, pixels, bytesPerLine,
-                                          banded.matrix, width, count);
-        break;
-    }
-    if (result != 0) {
+    PicturePlanes group;
+    group.data[0] = y;
+    group.data[1] = uv[0];
+    group.data[2] = uv[1];
+    group.strides[0] = yStride;
+    group.strides[1] = group.strides[2] = uvStride;
+    group.format = banded.format;
+    group.size = QSize(width, count);
+    group.fullRange = banded.fullRange;
+    if (!convert(group, -1, banded.out.scanLine(first), int(banded.out.bytesPerLine()))) {
         banded.failed = true;
         return false;
     }
@@ -576,7 +565,7 @@ bool PictureScaler::makeGroups(const PlaneBands& planes, int groups) {
 QImage PictureScaler::endBands() {
     State::Banded& banded = state_->banded;
     QImage out;
-    if (banded.active && !banded.failed && banded.next == banded.chroma.height()) {
+    if (!banded.out.isNull() && !banded.failed && banded.next == banded.chroma.height()) {
         out = std::move(banded.out);
     }
     banded.clear();

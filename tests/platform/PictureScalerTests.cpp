@@ -422,10 +422,7 @@ TEST(PictureScaler, WhatIsNotMadeBandByBandSaysSo) {
     EXPECT_TRUE(scaler.scaledInBands(decoder, QByteArray("\xff\xd8\xff not a picture"), {300, 225}).isNull());
     int bands = 0;
     const auto count = [&](const PlaneBands&) { return ++bands < 3; };
-    EXPECT_FALSE(decoder.decodeInBands(colour, {2, 1}, count)) << "a scale above 1/1";
-    EXPECT_FALSE(decoder.decodeInBands(colour, {1, 2}, count)) << "a reduced scale";
-    EXPECT_EQ(bands, 0);
-    EXPECT_FALSE(decoder.decodeInBands(colour, {1, 1}, count));
+    EXPECT_FALSE(decoder.decodeInBands(colour, count));
     EXPECT_EQ(bands, 3) << "stopped when told";
     EXPECT_FALSE(scaler.scaledInBands(decoder, colour, {300, 225}).isNull()) << "and it still works after";
 }
