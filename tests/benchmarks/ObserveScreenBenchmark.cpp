@@ -5,6 +5,9 @@
 // Run: build/tests/benchmarks/bench_observe_screen [seconds per case, default 6] [case: 1 to 4; default
 // all] (one case alone, for a profiler). Run it under an X server (QT_QPA_PLATFORM=xcb) to count the
 // window's way to the screen too; the default is the offscreen platform.
+// `bench_observe_screen decode URL` prints the CPU milliseconds of one plain TurboJPEG decode of the
+// pictures of the MJPEG stream at URL, back to back and at 25 a second (tests/benchmarks/observe-app.sh
+// sets it beside the application's stream thread).
 //
 // The first case shows the live picture view as it was fed before: each picture as the engine sent
 // it, scaled as it is painted; the two others as the application runs it, each picture made on the
@@ -57,6 +60,7 @@
 #include <QUrlQuery>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <thread>
@@ -410,6 +414,18 @@ std::unique_ptr<app::AppModel> linkedModel(const StandInEngine& engine, std::int
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    if (argc > 2 && std::strcmp(argv[1], "decode") == 0) {
+        // One plain decode of the pictures of the stream at `url`, for a script that measures the
+        // application itself beside it.
+        const std::vector<QByteArray> jpegs = captureJpegs(QUrl(QString::fromLocal8Bit(argv[2])), 48);
+        if (jpegs.empty()) {
+            std::fprintf(stderr, "no pictures from %s\n", argv[2]);
+            return 1;
+        }
+        std::printf("decode ms %.3f paced ms %.3f\n", plainDecodeMs(jpegs, 2000ms),
+                    plainDecodeMs(jpegs, 4000ms, std::chrono::milliseconds(1000 / operatorPace)));
+        return 0;
+    }
     const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 6;
     const std::chrono::milliseconds span(seconds * 1000);
     const int only = argc > 2 ? std::atoi(argv[2]) : 0;

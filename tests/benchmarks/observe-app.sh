@@ -5,7 +5,8 @@
 # of 1280 px, with the scene's areas shown ("Áreas anotadas" is on in a new profile). Then, for
 # each round, `mpv --no-config --no-audio --vo=null` reads the same stream, and both processes' CPU
 # time (and the application's main and preview stream threads') is read from /proc over the same
-# seconds. Everything runs pinned to the same cores.
+# seconds. Everything runs pinned to the same cores. Then one plain TurboJPEG decode of the same
+# stream's pictures is timed beside the stream thread's milliseconds a picture.
 #
 #   bash tests/benchmarks/observe-app.sh [rounds, default 3] [seconds, default 30] [cores, default 0-3]
 #
@@ -46,6 +47,10 @@ if command -v openbox > /dev/null; then
     openbox > "$scratch/openbox.log" 2>&1 &
     pids+=($!)
 fi
+# The live picture at 25 a second ("Quadros/s da visualização"), the rate mpv is given below: the
+# application's own default asks fewer.
+mkdir -p "$HOME/.config/orvane"
+printf '[General]\npreview.fps=@ByteArray(25)\npreview.maxWidth=@ByteArray(1280)\n' > "$HOME/.config/orvane/defaults.ini"
 ORVANE_LOCAL_PORT=$port taskset -c "$cores" "$app" > "$scratch/app.log" 2>&1 &
 application=$!
 pids+=("$application")
@@ -72,7 +77,10 @@ sleep 5
 
 # A share of one core over the round, from ticks.
 share() { awk -v t="$1" -v s="$seconds" 'BEGIN {printf "%.1f %%", t / s}'; }
-printf '%-6s %9s %9s %7s %10s %12s  %s\n' round app mpv ratio "app main" "app stream" load
+# The stream thread's CPU milliseconds a picture, at the 25 a second the engine sends.
+per_picture() { awk -v t="$1" -v s="$seconds" 'BEGIN {printf "%.2f", 10 * t / (25 * s)}'; }
+printf '%-6s %9s %9s %7s %10s %12s %11s  %s\n' round app mpv ratio "app main" "app stream" "stream ms" load
+stream_ms=()
 for round in $(seq "$rounds"); do
     taskset -c "$cores" mpv --no-config --no-audio --vo=null --really-quiet "$stream" > /dev/null 2>&1 &
     player=$!
@@ -82,7 +90,23 @@ for round in $(seq "$rounds"); do
     a1=$(ticks "$application") p1=$(ticks "$player") m1=$(main_ticks) s1=$(thread_ticks 'local.orvane.pr*')
     kill "$player"
     wait "$player" 2> /dev/null || true
-    printf '%-6s %9s %9s %7s %10s %12s  %s\n' "$round" "$(share $((a1 - a0)))" "$(share $((p1 - p0)))" \
+    stream_ms+=("$(per_picture $((s1 - s0)))")
+    printf '%-6s %9s %9s %7s %10s %12s %11s  %s\n' "$round" "$(share $((a1 - a0)))" "$(share $((p1 - p0)))" \
         "$(awk -v a=$((a1 - a0)) -v p=$((p1 - p0)) 'BEGIN {printf "%.2f", (p > 0) ? a / p : 0}')" \
-        "$(share $((m1 - m0)))" "$(share $((s1 - s0)))" "$(cut -d' ' -f1 /proc/loadavg)"
+        "$(share $((m1 - m0)))" "$(share $((s1 - s0)))" "${stream_ms[-1]}" "$(cut -d' ' -f1 /proc/loadavg)"
 done
+
+# One plain decode of the same stream's pictures, on the same cores, with the application still
+# running: back to back, and at the stream's pace.
+floor=$(taskset -c "$cores" "$build/tests/benchmarks/bench_observe_screen" decode "$stream" 2> /dev/null || true)
+decode=$(awk '{print $3}' <<< "$floor")
+paced=$(awk '{print $6}' <<< "$floor")
+if [ -n "$decode" ] && [ -n "$paced" ]; then
+    printf '\none decode of these pictures: %s ms back to back, %s ms at 25 a second\n' "$decode" "$paced"
+    for round in $(seq "$rounds"); do
+        awk -v r="$round" -v m="${stream_ms[$((round - 1))]}" -v d="$decode" -v p="$paced" \
+            'BEGIN {printf "round %s: the stream thread is %.2f x one decode, %.2f x one paced decode\n", r, m / d, m / p}'
+    done
+else
+    echo "observe-app: no decode floor (bench_observe_screen decode)" >&2
+fi
