@@ -493,6 +493,31 @@ bool PictureScaler::groupReady(const PlaneBands& planes, int group) {
     return true;
 }
 
+std::pair<const std::uint8_t*, int> PictureScaler::groupLines(const PlaneBands& planes, int plane, int at,
+                                                              int lines, std::uint8_t* into, int intoStride) {
+    const State::Banded& banded = state_->banded;
+    const bool luma = plane == 0;
+    const bool asIs = luma ? banded.lumaAsIs : banded.chromaAsIs;
+    // A plane already at the size is converted where it was decoded when its lines lie side by side
+    // in its ring.
+    if (asIs && planes.line(plane, at + lines - 1) - planes.line(plane, at) ==
+                    std::ptrdiff_t(lines - 1) * planes.strides[plane]) {
+        return {planes.line(plane, at), planes.strides[plane]};
+    }
+    PlaneResizer& resizer = luma ? state_->luma : state_->chroma;
+    const int width = luma ? banded.out.width() : banded.chroma.width();
+    for (int i = 0; i < lines; ++i) {
+        std::uint8_t* out = into + std::ptrdiff_t(i) * intoStride;
+        const auto [upper, lower] = sourceLines(luma, at + i);
+        if (asIs) {
+            std::memcpy(out, planes.line(plane, upper), std::size_t(width));
+        } else {
+            resizer.resizeLine(at + i, planes.line(plane, upper), planes.line(plane, lower), out);
+        }
+    }
+    return {into, intoStride};
+}
+
 bool PictureScaler::makeGroups(const PlaneBands& planes, int groups) {
     State::Banded& banded = state_->banded;
     const int first = banded.next * banded.down;
@@ -500,58 +525,18 @@ bool PictureScaler::makeGroups(const PlaneBands& planes, int groups) {
     const int width = banded.out.width();
     const auto address = reinterpret_cast<std::uintptr_t>(banded.lines.data());
     std::uint8_t* luma = banded.lines.data() + (planeAlignment - address % planeAlignment) % planeAlignment;
-    std::uint8_t* chroma[2] = {luma + State::Banded::groupsAtOnce * banded.down * banded.lumaStride, nullptr};
-    chroma[1] = chroma[0] + State::Banded::groupsAtOnce * banded.chromaStride;
-    // Lines of a plane already at the size are converted where they were decoded when they lie side
-    // by side in its ring, else copied out of it.
-    const auto inRing = [&](int plane, int at, int lines) {
-        return planes.line(plane, at + lines - 1) - planes.line(plane, at) ==
-               std::ptrdiff_t(lines - 1) * planes.strides[plane];
-    };
-    const std::uint8_t* y = luma;
-    int yStride = banded.lumaStride;
-    if (banded.lumaAsIs && inRing(0, first, count)) {
-        y = planes.line(0, first);
-        yStride = planes.strides[0];
-    } else {
-        for (int i = 0; i < count; ++i) {
-            std::uint8_t* out = luma + std::ptrdiff_t(i) * banded.lumaStride;
-            const auto [upper, lower] = sourceLines(true, first + i);
-            if (banded.lumaAsIs) {
-                std::memcpy(out, planes.line(0, upper), std::size_t(width));
-            } else {
-                state_->luma.resizeLine(first + i, planes.line(0, upper), planes.line(0, lower), out);
-            }
-        }
-    }
-    const std::uint8_t* uv[2] = {chroma[0], chroma[1]};
-    int uvStride = banded.chromaStride;
-    if (banded.chromaAsIs && inRing(1, banded.next, groups) && inRing(2, banded.next, groups) &&
-        planes.strides[1] == planes.strides[2]) {
-        uv[0] = planes.line(1, banded.next);
-        uv[1] = planes.line(2, banded.next);
-        uvStride = planes.strides[1];
-    } else {
-        for (int i = 0; i < groups; ++i) {
-            const int line = banded.next + i;
-            const auto [upper, lower] = sourceLines(false, line);
-            for (int plane = 0; plane < 2; ++plane) {
-                std::uint8_t* out = chroma[plane] + std::ptrdiff_t(i) * banded.chromaStride;
-                if (banded.chromaAsIs) {
-                    std::memcpy(out, planes.line(1 + plane, upper), std::size_t(banded.chroma.width()));
-                } else {
-                    state_->chroma.resizeLine(line, planes.line(1 + plane, upper),
-                                              planes.line(1 + plane, lower), out);
-                }
-            }
-        }
-    }
+    std::uint8_t* cb = luma + State::Banded::groupsAtOnce * banded.down * banded.lumaStride;
+    std::uint8_t* cr = cb + State::Banded::groupsAtOnce * banded.chromaStride;
+    const auto [y, yStride] = groupLines(planes, 0, first, count, luma, banded.lumaStride);
+    const auto [u, uStride] = groupLines(planes, 1, banded.next, groups, cb, banded.chromaStride);
+    const auto [v, vStride] = groupLines(planes, 2, banded.next, groups, cr, banded.chromaStride);
     PicturePlanes group;
     group.data[0] = y;
-    group.data[1] = uv[0];
-    group.data[2] = uv[1];
+    group.data[1] = u;
+    group.data[2] = v;
     group.strides[0] = yStride;
-    group.strides[1] = group.strides[2] = uvStride;
+    group.strides[1] = uStride;
+    group.strides[2] = vStride;
     group.format = banded.format;
     group.size = QSize(width, count);
     group.fullRange = banded.fullRange;

@@ -137,6 +137,10 @@ private:
     // Whether the lines of group `group` (a chroma line and its luma lines) can be made: their source
     // lines are decoded and still held (when they are not, the picture fails).
     bool groupReady(const PlaneBands& planes, int group);
+    // Lines `at` to `at + lines - 1` of plane `plane` at the picture's size: where they were decoded,
+    // or resized (or copied) into `into`; where they are and their bytes per line.
+    std::pair<const std::uint8_t*, int> groupLines(const PlaneBands& planes, int plane, int at, int lines,
+                                                   std::uint8_t* into, int intoStride);
     // Makes the next `groups` groups and converts them at once.
     bool makeGroups(const PlaneBands& planes, int groups);
     QImage fromJpegPlanes(const PicturePlanes& planes, int subsampling, QSize size);

@@ -9,15 +9,15 @@
 
 namespace orvane::testing {
 
-// Encodes `image` as a baseline JPEG (colour 4:2:0, or grayscale).
-inline QByteArray encodeJpeg(const QImage& image, int quality = 90, bool gray = false) {
+// Encodes `image` as a JPEG with the library's `subsampling` (TJSAMP_*) and `flags` (TJFLAG_*,
+// such as a progressive file).
+inline QByteArray encodeJpegAs(const QImage& image, int subsampling, int quality = 90, int flags = 0) {
     const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
     tjhandle handle = tjInitCompress();
     unsigned char* out = nullptr;
     unsigned long size = 0;
-    const int result =
-        tjCompress2(handle, rgb.constBits(), rgb.width(), static_cast<int>(rgb.bytesPerLine()), rgb.height(),
-                    TJPF_RGB, &out, &size, gray ? TJSAMP_GRAY : TJSAMP_420, quality, 0);
+    const int result = tjCompress2(handle, rgb.constBits(), rgb.width(), static_cast<int>(rgb.bytesPerLine()),
+                                   rgb.height(), TJPF_RGB, &out, &size, subsampling, quality, flags);
     QByteArray bytes;
     if (result == 0) {
         bytes = QByteArray(reinterpret_cast<const char*>(out), static_cast<qsizetype>(size));
@@ -25,6 +25,11 @@ inline QByteArray encodeJpeg(const QImage& image, int quality = 90, bool gray = 
     tjFree(out);
     tjDestroy(handle);
     return bytes;
+}
+
+// Encodes `image` as a baseline JPEG (colour 4:2:0, or grayscale).
+inline QByteArray encodeJpeg(const QImage& image, int quality = 90, bool gray = false) {
+    return encodeJpegAs(image, gray ? TJSAMP_GRAY : TJSAMP_420, quality);
 }
 
 // A picture of four coloured quadrants: red, green / blue, white.

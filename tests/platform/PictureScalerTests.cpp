@@ -25,6 +25,7 @@ using orvane::platform::PicturePlanes;
 using orvane::platform::PictureScaler;
 using orvane::platform::PlaneBands;
 using orvane::testing::encodeJpeg;
+using orvane::testing::encodeJpegAs;
 using orvane::testing::quadrants;
 
 namespace {
@@ -350,21 +351,6 @@ QImage detailed(int width, int height) {
     return image;
 }
 
-QByteArray encodeAs(const QImage& image, int subsampling, int flags = 0) {
-    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
-    tjhandle handle = tjInitCompress();
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    QByteArray bytes;
-    if (tjCompress2(handle, rgb.constBits(), rgb.width(), int(rgb.bytesPerLine()), rgb.height(), TJPF_RGB,
-                    &out, &size, subsampling, 90, flags) == 0) {
-        bytes = QByteArray(reinterpret_cast<const char*>(out), qsizetype(size));
-    }
-    tjFree(out);
-    tjDestroy(handle);
-    return bytes;
-}
-
 } // namespace
 
 TEST(PictureScaler, APictureMadeBandByBandIsTheOneMadeOfTheWholePlanes) {
@@ -393,7 +379,7 @@ TEST(PictureScaler, APictureMadeBandByBandIsTheOneMadeOfTheWholePlanes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QByteArray jpeg =
-            encodeAs(detailed(c.picture.width(), c.picture.height()), c.subsampling, c.flags);
+            encodeJpegAs(detailed(c.picture.width(), c.picture.height()), c.subsampling, 90, c.flags);
         ASSERT_FALSE(jpeg.isEmpty());
         const std::optional<PicturePlanes> planes = decoder.decodePlanes(jpeg);
         ASSERT_TRUE(planes);
@@ -404,7 +390,7 @@ TEST(PictureScaler, APictureMadeBandByBandIsTheOneMadeOfTheWholePlanes) {
         EXPECT_TRUE(made == expected) << "the same pixels";
     }
     // A scan cut short: the library fills in what is missing, as the whole planes' decode does.
-    const QByteArray jpeg = encodeAs(detailed(640, 480), TJSAMP_420);
+    const QByteArray jpeg = encodeJpegAs(detailed(640, 480), TJSAMP_420);
     const QByteArray cut = jpeg.left(jpeg.size() / 2);
     const std::optional<PicturePlanes> planes = decoder.decodePlanes(cut);
     ASSERT_TRUE(planes);
@@ -415,9 +401,10 @@ TEST(PictureScaler, WhatIsNotMadeBandByBandSaysSo) {
     JpegDecoder decoder;
     PictureScaler scaler;
     const QImage picture = detailed(320, 240);
-    const QByteArray colour = encodeAs(picture, TJSAMP_420);
+    const QByteArray colour = encodeJpegAs(picture, TJSAMP_420);
     EXPECT_TRUE(scaler.scaledInBands(decoder, encodeJpeg(picture, 90, true), {300, 225}).isNull()) << "grey";
-    EXPECT_TRUE(scaler.scaledInBands(decoder, encodeAs(picture, TJSAMP_440), {300, 225}).isNull()) << "4:4:0";
+    EXPECT_TRUE(scaler.scaledInBands(decoder, encodeJpegAs(picture, TJSAMP_440), {300, 225}).isNull())
+        << "4:4:0";
     EXPECT_TRUE(scaler.scaledInBands(decoder, colour, {100, 75}).isNull()) << "reduced past half";
     EXPECT_TRUE(scaler.scaledInBands(decoder, QByteArray("\xff\xd8\xff not a picture"), {300, 225}).isNull());
     int bands = 0;
@@ -430,7 +417,7 @@ TEST(PictureScaler, WhatIsNotMadeBandByBandSaysSo) {
 TEST(PictureScaler, DamagedDataMakesAWholePictureOrNone) {
     JpegDecoder decoder;
     PictureScaler scaler;
-    const QByteArray jpeg = encodeAs(detailed(320, 240), TJSAMP_420);
+    const QByteArray jpeg = encodeJpegAs(detailed(320, 240), TJSAMP_420);
     std::mt19937 pick(11);
     for (int round = 0; round < 64; ++round) {
         QByteArray damaged = jpeg;
