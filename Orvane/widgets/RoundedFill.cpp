@@ -1,8 +1,10 @@
 #include "widgets/RoundedFill.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
+#include <cmath>
 
 namespace orvane::widgets {
 
@@ -16,8 +18,20 @@ void RoundedFill::setOutline(const QColor& outline) {
     update();
 }
 
-void RoundedFill::paintEvent(QPaintEvent*) {
+void RoundedFill::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
+    // A readout that changes in a bar asks for its few pixels only: where they lie wholly inside the
+    // fill, away from the outline and the rounded corners, they are the fill's colour laid over, as
+    // filling the whole shape would give them. (A point more on each side: the painter keeps to
+    // the pixels asked for, which at a fractional pixel ratio reach into the next point.)
+    const int edge = outline_.isValid() ? 1 : 0;
+    const int corner = static_cast<int>(std::ceil(radius_)) + edge;
+    const QRect asked = event->rect().adjusted(-1, -1, 1, 1);
+    if (rect().adjusted(edge, corner, -edge, -corner).contains(asked) ||
+        rect().adjusted(corner, edge, -corner, -edge).contains(asked)) {
+        painter.fillRect(asked, fill_);
+        return;
+    }
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
     if (outline_.isValid()) {
