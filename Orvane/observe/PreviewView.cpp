@@ -148,8 +148,34 @@ void PictureOutline::paint(QPainter& painter, QSize size, qreal cornerRadius, co
 
 namespace {
 
-// The parts of a premultiplied picture that hold any ink (a pixel not wholly transparent), as
-// rectangles of whole tiles: the tiles of each band, runs of inked tiles side by side joined.
+// The smallest rectangle within `part` of a premultiplied picture that holds all its ink, for a part
+// that holds some.
+QRect inkOf(const QImage& image, const QRect& part) {
+    int left = part.right();
+    int right = part.left();
+    int top = part.bottom();
+    int bottom = part.top();
+    for (int y = part.top(); y <= part.bottom(); ++y) {
+        const auto* line = reinterpret_cast<const quint32*>(image.constBits() + y * image.bytesPerLine());
+        const auto* begin = line + part.left();
+        const auto* end = line + part.left() + part.width();
+        const auto* first = std::find_if(begin, end, [](quint32 pixel) { return pixel != 0; });
+        if (first == end) {
+            continue;
+        }
+        const auto last = std::find_if(std::make_reverse_iterator(end), std::make_reverse_iterator(first),
+                                       [](quint32 pixel) { return pixel != 0; });
+        left = std::min(left, int(first - line));
+        right = std::max(right, int(last.base() - line) - 1);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+    }
+    return QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+// The parts of a premultiplied picture that hold any ink (a pixel not wholly transparent): the
+// tiles of each band, runs of inked tiles side by side joined, each cut down to the rectangle its
+// ink takes (the line around the sky crosses a band in a pixel or two).
 std::vector<QRect> inkedParts(const QImage& image) {
     constexpr int tile = 64;
     std::vector<QRect> parts;
@@ -182,7 +208,7 @@ std::vector<QRect> inkedParts(const QImage& image) {
                 ++column;
             }
             const int right = std::min(image.width(), column * tile);
-            parts.emplace_back(first * tile, top, right - first * tile, lines);
+            parts.push_back(inkOf(image, QRect(first * tile, top, right - first * tile, lines)));
         }
     }
     return parts;

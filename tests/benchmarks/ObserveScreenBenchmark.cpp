@@ -7,7 +7,11 @@
 // window's way to the screen too; the default is the offscreen platform.
 // `bench_observe_screen decode URL` prints the CPU milliseconds of one plain TurboJPEG decode of the
 // pictures of the MJPEG stream at URL, back to back and at 25 a second (tests/benchmarks/observe-app.sh
-// sets it beside the application's stream thread).
+// sets it beside the application's stream thread). `bench_observe_screen window WxH [seconds]` shows a
+// bare window that paints a new picture of W x H pixels 25 times a second, each made on another
+// thread, and prints its main thread's and the whole process's CPU milliseconds a picture: the least
+// a Qt window on this display spends to show the live picture (observe-app.sh sets it beside the
+// application's main thread).
 //
 // The first case shows the live picture view as it was fed before: each picture as the engine sent
 // it, scaled as it is painted; the two others as the application runs it, each picture made on the
@@ -55,9 +59,11 @@
 #include <QHBoxLayout>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPainter>
 #include <QProcess>
 #include <QTimer>
 #include <QUrlQuery>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -292,6 +298,73 @@ double plainDecodeMs(const std::vector<QByteArray>& jpegs, std::chrono::millisec
     return count > 0 ? 1000.0 * (mainThreadCpuSeconds() - start) / double(count) : 0;
 }
 
+// ---- The least a window spends to show the live picture -------------------------------------------
+
+// Paints the newest picture it was handed, as it is, and nothing else.
+class BareWindow : public QWidget {
+public:
+    explicit BareWindow(QSize size) {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        resize(size);
+    }
+    void show(QImage picture) {
+        picture_ = std::move(picture);
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.drawImage(QPointF(0, 0), picture_);
+    }
+
+private:
+    QImage picture_;
+};
+
+// Runs the event loop for `span`, asleep between events (a polling wait would wake the thread
+// a thousand times a second).
+void idleFor(std::chrono::milliseconds span) {
+    QEventLoop loop;
+    QTimer::singleShot(span, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// The main thread's and the process's CPU milliseconds per picture over `span`, while another thread
+// makes a new picture of `size` 25 times a second and hands it to a bare window.
+std::pair<double, double> bareWindowMs(QSize size, std::chrono::milliseconds span) {
+    BareWindow window(size);
+    window.QWidget::show();
+    std::atomic<bool> stop{false};
+    std::atomic<std::int64_t> made{0};
+    std::thread maker([&] {
+        while (!stop) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1000 / operatorPace));
+            QImage picture(size, QImage::Format_RGB32);
+            const std::int64_t n = made.fetch_add(1);
+            for (int y = 0; y < picture.height(); ++y) {
+                std::memset(picture.scanLine(y), int((n + y) & 63), std::size_t(picture.bytesPerLine()));
+            }
+            QMetaObject::invokeMethod(&window, [&window, picture] { window.show(picture); });
+        }
+    });
+    idleFor(2000ms);
+    const std::int64_t madeBefore = made;
+    const double mainBefore = mainThreadCpuSeconds();
+    const double processBefore = processCpuSeconds();
+    idleFor(span);
+    const double main = mainThreadCpuSeconds() - mainBefore;
+    const double process = processCpuSeconds() - processBefore;
+    const std::int64_t pictures = made - madeBefore;
+    stop = true;
+    maker.join();
+    QCoreApplication::processEvents(); // the last pictures handed over, before the window goes
+    if (pictures <= 0) {
+        return {0, 0};
+    }
+    return {1000.0 * main / double(pictures), 1000.0 * process / double(pictures)};
+}
+
 struct BesidePlayer {
     double framesPerSecond = 0;
     double processCore = 0;
@@ -424,6 +497,18 @@ int main(int argc, char** argv) {
         }
         std::printf("decode ms %.3f paced ms %.3f\n", plainDecodeMs(jpegs, 2000ms),
                     plainDecodeMs(jpegs, 4000ms, std::chrono::milliseconds(1000 / operatorPace)));
+        return 0;
+    }
+    if (argc > 2 && std::strcmp(argv[1], "window") == 0) {
+        int width = 0;
+        int height = 0;
+        if (std::sscanf(argv[2], "%dx%d", &width, &height) != 2 || width <= 0 || height <= 0) {
+            std::fprintf(stderr, "window WxH [seconds]: %s is not a size\n", argv[2]);
+            return 2;
+        }
+        const int windowSeconds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 10;
+        const auto [main, process] = bareWindowMs(QSize(width, height), std::chrono::seconds(windowSeconds));
+        std::printf("window main ms %.3f process ms %.3f\n", main, process);
         return 0;
     }
     const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 6;

@@ -6,7 +6,9 @@
 # each round, `mpv --no-config --no-audio --vo=null` reads the same stream, and both processes' CPU
 # time (and the application's main and preview stream threads') is read from /proc over the same
 # seconds. Everything runs pinned to the same cores. Then one plain TurboJPEG decode of the same
-# stream's pictures is timed beside the stream thread's milliseconds a picture.
+# stream's pictures is timed beside the stream thread's milliseconds a picture, and a bare window
+# that only shows a new picture of the live picture's size 25 times a second beside the main
+# thread's.
 #
 #   bash tests/benchmarks/observe-app.sh [rounds, default 3] [seconds, default 30] [cores, default 0-3]
 #
@@ -81,6 +83,7 @@ share() { awk -v t="$1" -v s="$seconds" 'BEGIN {printf "%.1f %%", t / s}'; }
 per_picture() { awk -v t="$1" -v s="$seconds" 'BEGIN {printf "%.2f", 10 * t / (25 * s)}'; }
 printf '%-6s %9s %9s %7s %10s %12s %11s  %s\n' round app mpv ratio "app main" "app stream" "stream ms" load
 stream_ms=()
+main_ms=()
 for round in $(seq "$rounds"); do
     taskset -c "$cores" mpv --no-config --no-audio --vo=null --really-quiet "$stream" > /dev/null 2>&1 &
     player=$!
@@ -91,6 +94,7 @@ for round in $(seq "$rounds"); do
     kill "$player"
     wait "$player" 2> /dev/null || true
     stream_ms+=("$(per_picture $((s1 - s0)))")
+    main_ms+=("$(per_picture $((m1 - m0)))")
     printf '%-6s %9s %9s %7s %10s %12s %11s  %s\n' "$round" "$(share $((a1 - a0)))" "$(share $((p1 - p0)))" \
         "$(awk -v a=$((a1 - a0)) -v p=$((p1 - p0)) 'BEGIN {printf "%.2f", (p > 0) ? a / p : 0}')" \
         "$(share $((m1 - m0)))" "$(share $((s1 - s0)))" "${stream_ms[-1]}" "$(cut -d' ' -f1 /proc/loadavg)"
@@ -109,4 +113,18 @@ if [ -n "$decode" ] && [ -n "$paced" ]; then
     done
 else
     echo "observe-app: no decode floor (bench_observe_screen decode)" >&2
+fi
+
+# The least a window spends to show the live picture, on the same display and cores: the size the
+# picture takes in the 1440 x 900 window with the inspector open.
+bare=$(taskset -c "$cores" "$build/tests/benchmarks/bench_observe_screen" window 1115x627 10 2> /dev/null || true)
+window_ms=$(awk '{print $4}' <<< "$bare")
+if [ -n "$window_ms" ]; then
+    printf '\na bare window showing a new 1115 x 627 picture 25 times a second: its main thread %s ms a picture\n' "$window_ms"
+    for round in $(seq "$rounds"); do
+        awk -v r="$round" -v m="${main_ms[$((round - 1))]}" -v w="$window_ms" \
+            'BEGIN {printf "round %s: the main thread takes %.2f ms a picture, %.2f x the bare window\n", r, m, m / w}'
+    done
+else
+    echo "observe-app: no bare window (bench_observe_screen window)" >&2
 fi
