@@ -22,8 +22,8 @@ void RoundedFill::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     // A readout that changes in a bar asks for its few pixels only: where they lie wholly inside the
     // fill, away from the outline and the rounded corners, they are the fill's colour laid over, as
-    // filling the whole shape would give them. (A point more on each side: the painter keeps to
-    // the pixels asked for, which at a fractional pixel ratio reach into the next point.)
+    // filling the whole shape would give them. (A point more on each side, so that at a fractional
+    // pixel ratio no device pixel of the part asked for is left out; the painter keeps to the part.)
     const int edge = outline_.isValid() ? 1 : 0;
     const int corner = static_cast<int>(std::ceil(radius_)) + edge;
     const QRect asked = event->rect().adjusted(-1, -1, 1, 1);

@@ -31,6 +31,7 @@
 #include <QTextLayout>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
@@ -183,55 +184,68 @@ TEST(SmallViews, PanelFillsPanelOrRaisedWithTheSameBorder) {
 
 // A part of a rounded fill painted on its own (a readout in a bar changed) gives the pixels the
 // whole fill gives there: inside, along the outline and across a rounded corner, with an outline or
-// without, over a picture of every colour.
+// without, over a picture of every colour, at a whole and a fractional pixel ratio. Nothing else is
+// painted.
 TEST(SmallViews, APartOfARoundedFillPaintsWhatTheWholeFillDoesThere) {
-    QImage under(240, 60, QImage::Format_RGB32);
-    for (int y = 0; y < under.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(under.scanLine(y));
-        for (int x = 0; x < under.width(); ++x) {
-            line[x] = qRgb((x * 7 + y) & 255, (y * 11 + 90) & 255, (x ^ (y * 3)) & 255);
-        }
-    }
     const QPoint at(6, 4);
     const QRect parts[] = {{100, 14, 9, 12}, {30, 1, 40, 6}, {60, 0, 20, 5},  {0, 20, 4, 8},
                            {0, 0, 14, 14},   {1, 9, 10, 30}, {215, 30, 9, 18}};
-    for (const bool outlined : {false, true}) {
-        RoundedFill fill(Theme::withOpacity(Theme::cyan(), 0.35), 8);
-        if (outlined) {
-            fill.setOutline(Theme::border());
-        }
-        fill.resize(224, 48);
-        // The shape filled whole, as a painter fills it.
-        QImage whole = under;
-        {
-            QPainter painter(&whole);
-            painter.setRenderHint(QPainter::Antialiasing);
-            painter.translate(at);
-            const QRectF area = QRectF(fill.rect())
-                                    .adjusted(outlined ? 0.5 : 0, outlined ? 0.5 : 0, outlined ? -0.5 : 0,
-                                              outlined ? -0.5 : 0);
-            QPainterPath shape;
-            shape.addRoundedRect(area, 8, 8);
-            painter.fillPath(shape, Theme::withOpacity(Theme::cyan(), 0.35));
-            if (outlined) {
-                painter.setPen(QPen(Theme::border(), 1));
-                painter.drawPath(shape);
+    for (const qreal ratio : {1.0, 1.5}) {
+        QImage under((QSizeF(240, 60) * ratio).toSize(), QImage::Format_RGB32);
+        for (int y = 0; y < under.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(under.scanLine(y));
+            for (int x = 0; x < under.width(); ++x) {
+                line[x] = qRgb((x * 7 + y) & 255, (y * 11 + 90) & 255, (x ^ (y * 3)) & 255);
             }
         }
-        QImage shown = under;
-        fill.render(&shown, at, QRegion(), QWidget::RenderFlags());
-        ASSERT_EQ(shown, whole);
-        for (const QRect& part : parts) {
-            SCOPED_TRACE(::testing::Message()
-                         << "outline " << outlined << " part " << part.x() << "," << part.y());
-            QImage alone = under;
-            // The part's corner lands on the offset.
-            fill.render(&alone, at + part.topLeft(), QRegion(part), QWidget::RenderFlags());
-            const QRect onPicture = part.translated(at);
-            EXPECT_EQ(alone.copy(onPicture), whole.copy(onPicture));
-            QImage rest = alone;
-            QPainter(&rest).drawImage(onPicture.topLeft(), under.copy(onPicture));
-            EXPECT_EQ(rest, under) << "nothing else is painted";
+        under.setDevicePixelRatio(ratio);
+        for (const bool outlined : {false, true}) {
+            RoundedFill fill(Theme::withOpacity(Theme::cyan(), 0.35), 8);
+            if (outlined) {
+                fill.setOutline(Theme::border());
+            }
+            fill.resize(224, 48);
+            // The shape filled whole, as a painter fills it.
+            QImage whole = under;
+            {
+                QPainter painter(&whole);
+                painter.setRenderHint(QPainter::Antialiasing);
+                painter.translate(at);
+                const qreal in = outlined ? 0.5 : 0;
+                QPainterPath shape;
+                shape.addRoundedRect(QRectF(fill.rect()).adjusted(in, in, -in, -in), 8, 8);
+                painter.fillPath(shape, Theme::withOpacity(Theme::cyan(), 0.35));
+                if (outlined) {
+                    painter.setPen(QPen(Theme::border(), 1));
+                    painter.drawPath(shape);
+                }
+            }
+            QImage shown = under;
+            fill.render(&shown, at, QRegion(), QWidget::RenderFlags());
+            ASSERT_EQ(shown, whole) << "ratio " << ratio;
+            for (const QRect& part : parts) {
+                SCOPED_TRACE(::testing::Message() << "ratio " << ratio << ", outline " << outlined
+                                                  << ", part " << part.x() << "," << part.y());
+                QImage alone = under;
+                // The part's corner lands on the offset.
+                fill.render(&alone, at + part.topLeft(), QRegion(part), QWidget::RenderFlags());
+                // The device pixels wholly inside the part.
+                const QRectF onDevice(QPointF(part.translated(at).topLeft()) * ratio,
+                                      QSizeF(part.size()) * ratio);
+                const QRect inside(
+                    QPoint(int(std::ceil(onDevice.left())), int(std::ceil(onDevice.top()))),
+                    QPoint(int(std::floor(onDevice.right())) - 1, int(std::floor(onDevice.bottom())) - 1));
+                int wrong = 0;
+                for (int y = 0; y < alone.height(); ++y) {
+                    for (int x = 0; x < alone.width(); ++x) {
+                        const bool painted = alone.pixel(x, y) != under.pixel(x, y);
+                        if ((painted || inside.contains(x, y)) && alone.pixel(x, y) != whole.pixel(x, y)) {
+                            ++wrong;
+                        }
+                    }
+                }
+                EXPECT_EQ(wrong, 0);
+            }
         }
     }
 }
