@@ -454,7 +454,14 @@ void PaintedText::paintEvent(QPaintEvent*) {
             }
             return;
         }
-        natural().draw(&painter, QPointF(0, 0));
+        // Its glyphs, kept from the layout: drawing a layout walks its items and formats (each
+        // equal digit is a format of its own) at every paint.
+        if (!naturalRuns_) {
+            naturalRuns_ = natural().glyphRuns();
+        }
+        for (const QGlyphRun& run : *naturalRuns_) {
+            painter.drawGlyphRun(QPointF(0, 0), run);
+        }
         return;
     }
     if (!painted_ || paintedWidth_ != width()) {
@@ -510,6 +517,7 @@ void PaintedText::setElideMiddle(bool middle) {
 
 void PaintedText::forgetText() {
     natural_.reset();
+    naturalRuns_.reset();
     digitGlyphs_.reset();
     digitGlyphsRead_ = false;
     sourceWidth_.reset();

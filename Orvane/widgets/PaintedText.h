@@ -130,6 +130,7 @@ private:
     // whose neighbours repaint is painted again with the same text, and laying a text out (shaping
     // it) costs far more than drawing it.
     mutable std::unique_ptr<QTextLayout> natural_;
+    mutable std::optional<QList<QGlyphRun>> naturalRuns_; // its glyphs, as drawn
     mutable std::optional<qreal> sourceWidth_;
     mutable std::optional<qreal> lineHeight_;
     mutable std::optional<qreal> ellipsisWidth_;
