@@ -330,20 +330,26 @@ TEST_F(Downloads, AnAnswerBelowTheStallFloorEndsOneAtTheFloorGoesOn) {
         auto received = std::make_shared<std::atomic<std::int64_t>>(0);
         auto outcome = orvane::testing::watch(
             downloader->run(QNetworkRequest(server.url("/clip")), destination, {}, received));
-        int sent = 0;
         // Each step lets one chunk go, waits for the client to have it and moves the clock half a
-        // window on: the head and the first chunk come at the window's start.
-        while (sent < steps && !outcome->finished) {
+        // window on: the head and the first chunk come at the window's start. A transfer ends inside
+        // `advance`, but its outcome comes a turn later, and by then the server may hold the next
+        // chunk already; that chunk is let go to a transfer that has ended, which takes none of it.
+        // What the steps count is therefore the chunks the client took, never the releases.
+        int taken = 0;
+        while (taken < steps && !outcome->finished) {
             ASSERT_TRUE(
                 orvane::testing::waitUntil([&] { return server.stalledCount() == 1 || outcome->finished; }));
             if (outcome->finished) {
                 break;
             }
             server.releaseStalled();
-            ++sent;
             ASSERT_TRUE(orvane::testing::waitUntil(
-                [&] { return *received == c.stepBytes * sent || outcome->finished; }));
-            if (sent < steps) {
+                [&] { return *received == c.stepBytes * (taken + 1) || outcome->finished; }));
+            if (*received != c.stepBytes * (taken + 1)) {
+                break; // it ended before this chunk
+            }
+            ++taken;
+            if (taken < steps) {
                 clock.advance(30s);
             }
         }
@@ -352,7 +358,8 @@ TEST_F(Downloads, AnAnswerBelowTheStallFloorEndsOneAtTheFloorGoesOn) {
             EXPECT_TRUE(outcome->succeeded()) << outcome->errorText();
             EXPECT_EQ(readFile(destination), body.toStdString());
         } else {
-            EXPECT_EQ(sent, 2) << "it ends with the first window";
+            EXPECT_EQ(taken, 2) << "it ends with the first window";
+            EXPECT_EQ(*received, c.stepBytes * 2) << "and takes nothing of the chunk after it";
             const auto error = outcome->errorAs<TransportError>();
             ASSERT_TRUE(error.has_value()) << outcome->errorText();
             EXPECT_EQ(error->kind(), QNetworkReply::TimeoutError);
