@@ -113,7 +113,7 @@ bool PaintedText::readDigitGlyphs() const {
         return false;
     }
     DigitGlyphs out;
-    out.runs = layout.glyphRuns();
+    out.runs = naturalRuns();
     for (const QGlyphRun& run : out.runs) {
         const QList<quint32> digits = run.rawFont().glyphIndexesForString(QStringLiteral("0123456789"));
         if (digits.size() != 10) {
@@ -357,6 +357,13 @@ const QTextLayout& PaintedText::natural() const {
     return *natural_;
 }
 
+const QList<QGlyphRun>& PaintedText::naturalRuns() const {
+    if (!naturalRuns_) {
+        naturalRuns_ = natural().glyphRuns();
+    }
+    return *naturalRuns_;
+}
+
 qreal PaintedText::sourceWidth() const {
     if (!sourceWidth_) {
         const QTextLayout& layout = natural();
@@ -448,18 +455,10 @@ void PaintedText::paintEvent(QPaintEvent*) {
     painter.setPen(color_);
     // One left-aligned line drawn whole: as the text's own layout draws it.
     if (drawsWhole()) {
-        if (digitGlyphs_ && digitGlyphs_->swapped) {
-            for (const QGlyphRun& run : digitGlyphs_->runs) {
-                painter.drawGlyphRun(QPointF(0, 0), run);
-            }
-            return;
-        }
-        // Its glyphs, kept from the layout: drawing a layout walks its items and formats (each
-        // equal digit is a format of its own) at every paint.
-        if (!naturalRuns_) {
-            naturalRuns_ = natural().glyphRuns();
-        }
-        for (const QGlyphRun& run : *naturalRuns_) {
+        // From its glyphs (with the digits of the text shown swapped in): drawing the layout
+        // itself walks its items and formats (each equal digit is a format of its own) every time.
+        const bool swapped = digitGlyphs_ && digitGlyphs_->swapped;
+        for (const QGlyphRun& run : swapped ? digitGlyphs_->runs : naturalRuns()) {
             painter.drawGlyphRun(QPointF(0, 0), run);
         }
         return;

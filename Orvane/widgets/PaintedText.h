@@ -92,6 +92,8 @@ private:
     qreal naturalWidth(const QString& text) const;
     // The text as shown laid out on one line of unbounded width, and its width.
     const QTextLayout& natural() const;
+    // The glyphs of `natural()`, as it draws them.
+    const QList<QGlyphRun>& naturalRuns() const;
     qreal sourceWidth() const;
     // Whether the text is drawn whole on one line, as its own layout draws it.
     bool drawsWhole() const;
@@ -130,7 +132,7 @@ private:
     // whose neighbours repaint is painted again with the same text, and laying a text out (shaping
     // it) costs far more than drawing it.
     mutable std::unique_ptr<QTextLayout> natural_;
-    mutable std::optional<QList<QGlyphRun>> naturalRuns_; // its glyphs, as drawn
+    mutable std::optional<QList<QGlyphRun>> naturalRuns_;
     mutable std::optional<qreal> sourceWidth_;
     mutable std::optional<qreal> lineHeight_;
     mutable std::optional<qreal> ellipsisWidth_;

@@ -88,6 +88,14 @@ double mainThreadCpuSeconds() {
 
 using orvane::testing::processCpuSeconds;
 
+// Runs the event loop for `span`, asleep between events (a polling wait would wake the thread
+// a thousand times a second).
+void idleFor(std::chrono::milliseconds span) {
+    QEventLoop loop;
+    QTimer::singleShot(span, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 // CPU seconds of the preview stream's thread and of Qt's pooled threads.
 struct ThreadSeconds {
     double stream = 0;
@@ -188,9 +196,7 @@ Result measure(app::AppModel& model, QWidget& window, observe::PreviewView& pict
     const ThreadSeconds threadsStart = threadCpuSeconds();
     QElapsedTimer wall;
     wall.start();
-    QEventLoop loop;
-    QTimer::singleShot(span, &loop, &QEventLoop::quit);
-    loop.exec();
+    idleFor(span);
     const double cpu = mainThreadCpuSeconds() - cpuStart;
     const double process = processCpuSeconds() - processStart;
     const ThreadSeconds threadsEnd = threadCpuSeconds();
@@ -307,7 +313,7 @@ public:
         setAttribute(Qt::WA_OpaquePaintEvent);
         resize(size);
     }
-    void show(QImage picture) {
+    void setPicture(QImage picture) {
         picture_ = std::move(picture);
         update();
     }
@@ -322,19 +328,11 @@ private:
     QImage picture_;
 };
 
-// Runs the event loop for `span`, asleep between events (a polling wait would wake the thread
-// a thousand times a second).
-void idleFor(std::chrono::milliseconds span) {
-    QEventLoop loop;
-    QTimer::singleShot(span, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
 // The main thread's and the process's CPU milliseconds per picture over `span`, while another thread
 // makes a new picture of `size` 25 times a second and hands it to a bare window.
 std::pair<double, double> bareWindowMs(QSize size, std::chrono::milliseconds span) {
     BareWindow window(size);
-    window.QWidget::show();
+    window.show();
     std::atomic<bool> stop{false};
     std::atomic<std::int64_t> made{0};
     std::thread maker([&] {
@@ -345,7 +343,7 @@ std::pair<double, double> bareWindowMs(QSize size, std::chrono::milliseconds spa
             for (int y = 0; y < picture.height(); ++y) {
                 std::memset(picture.scanLine(y), int((n + y) & 63), std::size_t(picture.bytesPerLine()));
             }
-            QMetaObject::invokeMethod(&window, [&window, picture] { window.show(picture); });
+            QMetaObject::invokeMethod(&window, [&window, picture] { window.setPicture(picture); });
         }
     });
     idleFor(2000ms);
@@ -416,9 +414,7 @@ BesidePlayer measureBesidePlayer(app::AppModel& model, const StandInEngine& engi
     const double mpvStart = peer ? otherProcessCpuSeconds(mpv.processId()) : 0;
     QElapsedTimer wall;
     wall.start();
-    QEventLoop loop;
-    QTimer::singleShot(span, &loop, &QEventLoop::quit);
-    loop.exec();
+    idleFor(span);
     const double seconds = double(wall.nsecsElapsed()) / 1e9;
     const double mpvEnd = peer ? otherProcessCpuSeconds(mpv.processId()) : 0;
     const double process = processCpuSeconds() - processStart;
