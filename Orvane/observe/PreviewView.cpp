@@ -148,6 +148,15 @@ void PictureOutline::paint(QPainter& painter, QSize size, qreal cornerRadius, co
 
 namespace {
 
+// A premultiplied pixel that is not wholly transparent.
+bool holdsInk(quint32 pixel) {
+    return pixel != 0;
+}
+
+const quint32* pixelLine(const QImage& image, int y) {
+    return reinterpret_cast<const quint32*>(image.constScanLine(y));
+}
+
 // The smallest rectangle within `part` of a premultiplied picture that holds all its ink, for a part
 // that holds some.
 QRect inkOf(const QImage& image, const QRect& part) {
@@ -156,15 +165,15 @@ QRect inkOf(const QImage& image, const QRect& part) {
     int top = part.bottom();
     int bottom = part.top();
     for (int y = part.top(); y <= part.bottom(); ++y) {
-        const auto* line = reinterpret_cast<const quint32*>(image.constBits() + y * image.bytesPerLine());
-        const auto* begin = line + part.left();
-        const auto* end = line + part.left() + part.width();
-        const auto* first = std::find_if(begin, end, [](quint32 pixel) { return pixel != 0; });
+        const quint32* line = pixelLine(image, y);
+        const quint32* begin = line + part.left();
+        const quint32* end = line + part.left() + part.width();
+        const quint32* first = std::find_if(begin, end, holdsInk);
         if (first == end) {
             continue;
         }
-        const auto last = std::find_if(std::make_reverse_iterator(end), std::make_reverse_iterator(first),
-                                       [](quint32 pixel) { return pixel != 0; });
+        const auto last =
+            std::find_if(std::make_reverse_iterator(end), std::make_reverse_iterator(first), holdsInk);
         left = std::min(left, int(first - line));
         right = std::max(right, int(last.base() - line) - 1);
         top = std::min(top, y);
@@ -188,14 +197,14 @@ std::vector<QRect> inkedParts(const QImage& image) {
         const int lines = std::min(tile, image.height() - top);
         std::fill(inked.begin(), inked.end(), false);
         for (int y = top; y < top + lines; ++y) {
-            const auto* line = reinterpret_cast<const quint32*>(image.constBits() + y * image.bytesPerLine());
+            const quint32* line = pixelLine(image, y);
             for (int column = 0; column < columns; ++column) {
                 if (inked[static_cast<std::size_t>(column)]) {
                     continue;
                 }
                 const int right = std::min(image.width(), (column + 1) * tile);
                 inked[static_cast<std::size_t>(column)] =
-                    std::any_of(line + column * tile, line + right, [](quint32 pixel) { return pixel != 0; });
+                    std::any_of(line + column * tile, line + right, holdsInk);
             }
         }
         for (int column = 0; column < columns;) {
