@@ -35,6 +35,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <map>
 
 namespace orvane::observe {
 
@@ -60,8 +62,15 @@ QFont medium(QFont font) {
 // One event of the list: a button whose whole rectangle takes clicks.
 class EventRow : public QAbstractButton {
 public:
-    EventRow(events::EventThumbnailView::Parts link, const records::Event& event, QWidget* parent)
-        : QAbstractButton(parent) {
+    const std::string eventID;
+    // What it shows of its event (`refreshRows`).
+    const std::string key;
+
+    EventRow(events::EventThumbnailView::Parts link, const records::Event& event, std::string shows,
+             QWidget* parent)
+        : QAbstractButton(parent)
+        , eventID(event.id)
+        , key(std::move(shows)) {
         setObjectName("eventRow");
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         setCursor(Qt::PointingHandCursor);
@@ -361,20 +370,62 @@ void ObserveOverviewInspector::refreshRows(const std::vector<records::Event>& ev
     if (keys == shownRows_) {
         return;
     }
-    shownRows_ = std::move(keys);
+    // The operator may be on a row meanwhile. A row whose event still shows as it did stays as it is
+    // (a focused one keeps the focus, and a screen reader hears nothing new); the others are made
+    // anew and shown at once (a layout shows them at the next turn, and a Tab meanwhile lands on a
+    // row not shown). A focused row that goes hands the focus to the row of its event, else to the
+    // one in its place, before it goes: the focus moves nowhere else.
+    std::map<std::string, EventRow*> old; // by what they show
+    QWidget* focused = nullptr;
+    std::size_t focusedPlace = 0;
+    std::size_t place = 0;
     while (QLayoutItem* item = listRows_->takeAt(0)) {
-        delete item->widget();
+        if (auto* row = dynamic_cast<EventRow*>(item->widget())) {
+            if (row->hasFocus()) {
+                focused = row;
+                focusedPlace = place;
+            }
+            old.emplace(row->key, row);
+            ++place;
+        } else {
+            delete item->widget(); // a divider
+        }
         delete item;
     }
+    std::vector<EventRow*> rows;
     for (std::size_t i = 0; i < events.size(); ++i) {
-        auto* row = new EventRow({model_.link, model_.linkOps}, events[i], list_);
-        const std::string id = events[i].id;
-        connect(row, &QAbstractButton::clicked, this,
-                [this, id] { model_.navigationOps.select(app::Selection::event(id)); });
-        listRows_->addWidget(row);
-        if (i + 1 < events.size()) {
-            listRows_->addWidget(rowDivider(list_));
+        EventRow* row = nullptr;
+        if (const auto kept = old.find(keys[i]); kept != old.end()) {
+            row = kept->second;
+            old.erase(kept);
+        } else {
+            row = new EventRow({model_.link, model_.linkOps}, events[i], keys[i], list_);
+            const std::string id = events[i].id;
+            connect(row, &QAbstractButton::clicked, this,
+                    [this, id] { model_.navigationOps.select(app::Selection::event(id)); });
         }
+        listRows_->addWidget(row);
+        row->show();
+        rows.push_back(row);
+        if (i + 1 < events.size()) {
+            QWidget* divider = rowDivider(list_);
+            listRows_->addWidget(divider);
+            divider->show();
+        }
+    }
+    shownRows_ = std::move(keys);
+    const auto goes =
+        std::find_if(old.begin(), old.end(), [&](const auto& entry) { return entry.second == focused; });
+    if (goes != old.end() && !rows.empty()) {
+        const std::string& id = goes->second->eventID;
+        const auto same =
+            std::find_if(rows.begin(), rows.end(), [&](const EventRow* row) { return row->eventID == id; });
+        EventRow* to = same != rows.end() ? *same : rows[std::min(focusedPlace, rows.size() - 1)];
+        to->setFocus(Qt::OtherFocusReason);
+    }
+    // The focus is on a row that stays by now: the others go without taking it anywhere.
+    for (const auto& [key, row] : old) {
+        delete row;
     }
 }
 

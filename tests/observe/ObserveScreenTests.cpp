@@ -564,6 +564,68 @@ TEST_F(ObserveScreen, OverviewRetriesAFailedCatalogueAndShowsThumbnails) {
     saveShot(inspector, "observe-inspector-events");
 }
 
+// From the keyboard: when an event comes or one shown changes, the operator on a row stays on that
+// event's row (the very row when the event shows as it did, so nothing new is heard; when it left the
+// list, the row in its place), shown, without the focus going anywhere else meanwhile.
+TEST_F(ObserveScreen, TheFocusedEventRowKeepsTheFocusWhenTheRowsAreMadeAnew) {
+    setState("src_norte", "live");
+    const auto event = [](const std::string& id) {
+        records::Event out;
+        out.id = id;
+        out.label = "Evento " + id;
+        out.sourceId = "src_norte";
+        return out;
+    };
+    model->catalog.events.set({event("b"), event("c"), event("d")});
+    model->catalog.eventsLoad.set(app::CatalogLoad::loaded());
+    std::vector<std::string> focusMoves; // outlives the inspector, which moves the focus as it goes
+    observe::ObserveOverviewInspector inspector(observe::overviewParts(model->view()));
+    inspector.resize(316, 700);
+    inspector.show();
+    QApplication::setActiveWindow(&inspector);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&inspector));
+    QCoreApplication::processEvents();
+    const auto rows = [&] { return inspector.findChildren<QAbstractButton*>("eventRow"); };
+    const auto focusedRow = [&]() -> std::string {
+        auto* focused = QApplication::focusWidget();
+        if (!focused || focused->objectName() != "eventRow" || !focused->isVisible()) {
+            return "(" + (focused ? focused->objectName().toStdString() : std::string("nothing")) + ")";
+        }
+        return text(*focused, "eventMeta").section(QStringLiteral(" ·"), 0, 0).toStdString(); // its label
+    };
+    ASSERT_EQ(rows().size(), 3);
+    rows()[1]->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(focusedRow(), "Evento c");
+
+    QObject::connect(qApp, &QApplication::focusChanged, &inspector, [&](QWidget*, QWidget* now) {
+        focusMoves.push_back(now ? now->objectName().toStdString() : "");
+    });
+    const struct {
+        std::vector<std::string> events;
+        std::string focused;
+        bool moves;
+    } steps[] = {
+        {{"a", "b", "c", "d"}, "Evento c", false}, // a new event on top: the row moved down one
+        {{"a", "b", "d"}, "Evento d", true},       // its event left the list: the row in its place
+        {{"a"}, "Evento a", true},                 // no row in its place: the last
+    };
+    for (const auto& step : steps) {
+        std::vector<records::Event> shown;
+        for (const std::string& id : step.events) {
+            shown.push_back(event(id));
+        }
+        model->catalog.events.set(shown);
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(rows().size(), static_cast<qsizetype>(step.events.size()));
+        EXPECT_EQ(focusedRow(), step.focused);
+        EXPECT_EQ(!focusMoves.empty(), step.moves) << step.focused;
+        for (const std::string& move : focusMoves) {
+            EXPECT_EQ(move, "eventRow") << "the focus went elsewhere on its way";
+        }
+        focusMoves.clear();
+    }
+}
+
 TEST_F(ObserveScreen, ChipsAndLayersSaveThePreferencesAtOnce) {
     setState("src_norte", "live");
     int saves = 0;
