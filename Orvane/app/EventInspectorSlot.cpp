@@ -9,7 +9,9 @@
 #include "platform/ObservationTracker.h"
 #include "review/SavedObjectProfileView.h"
 #include "shell/ScreenRegistry.h"
+#include "widgets/FocusHandoff.h"
 
+#include <QApplication>
 #include <QVBoxLayout>
 
 namespace orvane::composition {
@@ -32,12 +34,22 @@ void EventInspectorSlot::refresh() {
                           model_.navigation.selection.get().kind() == app::Selection::Kind::none &&
                           !model_.pictureOps.liveProfileTrackID();
     const Shown shown = overview ? Shown::overview : Shown::eventInspector;
+    if (const std::optional<std::string> eventID = model_.navigation.selection.get().eventID()) {
+        lastEventID_ = *eventID;
+    }
     if (current_ && shown == shown_) {
         return;
     }
     shown_ = shown;
-    if (current_) {
-        current_->deleteLater();
+    // A row pressed with the keys, or Escape in the event inspector: the focus was in the part that
+    // goes, and goes to the one that comes (left alone, it would go with the part, to nothing).
+    QWidget* left = current_;
+    QWidget* focus =
+        window_ && !window_->isActiveWindow() ? window_->focusWidget() : QApplication::focusWidget();
+    const bool takesFocus =
+        left != nullptr && focus != nullptr && (focus == left || left->isAncestorOf(focus));
+    if (left != nullptr) {
+        layout()->removeWidget(left);
     }
     if (shown == Shown::overview) {
         current_ = new observe::ObserveOverviewInspector(
@@ -67,6 +79,25 @@ void EventInspectorSlot::refresh() {
             std::move(parts), this);
     }
     layout()->addWidget(current_);
+    current_->show();
+    if (takesFocus) {
+        // Back on the overview, the row of the event just closed; else the first control, in the
+        // reading order of the part laid out now.
+        auto* overviewShown = qobject_cast<observe::ObserveOverviewInspector*>(current_);
+        QWidget* row = overviewShown != nullptr ? overviewShown->eventRow(lastEventID_) : nullptr;
+        layout()->activate();
+        QWidget* stop = row != nullptr && widgets::FocusHandoff::canTake(row)
+                            ? row
+                            : widgets::FocusHandoff::firstIn(current_);
+        if (stop != nullptr) {
+            stop->setFocus(Qt::OtherFocusReason);
+        }
+    }
+    if (left != nullptr) {
+        // It may be on the call stack (the row pressed): hidden now, deleted once control returns.
+        left->hide();
+        left->deleteLater();
+    }
 }
 
 } // namespace orvane::composition

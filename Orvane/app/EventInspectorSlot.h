@@ -7,6 +7,7 @@
 #include "app-model/ModelView.h"
 
 #include <QWidget>
+#include <string>
 
 namespace orvane::platform {
 class ObservationTracker;
@@ -33,6 +34,7 @@ private:
     QWidget* window_;
     enum class Shown { overview, eventInspector };
     Shown shown_ = Shown::eventInspector;
+    std::string lastEventID_; // the event selected last: its row takes the focus back
     QWidget* current_ = nullptr;
     platform::ObservationTracker* tracker_;
 };

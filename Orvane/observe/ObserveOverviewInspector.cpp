@@ -72,6 +72,8 @@ public:
         , eventID(event.id)
         , key(std::move(shows)) {
         setObjectName("eventRow");
+        // Reached with Tab; a click opens its event and leaves the keyboard focus where it was.
+        setFocusPolicy(Qt::TabFocus);
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         setCursor(Qt::PointingHandCursor);
         setAccessibleName(QString::fromStdString(OverviewTexts::eventSummary(event)));
@@ -354,6 +356,15 @@ void ObserveOverviewInspector::refresh() {
                : std::nullopt;
     footnote_->setVisible(footnote.has_value());
     footnote_->setText(QString::fromStdString(footnote.value_or(std::string())));
+}
+
+QWidget* ObserveOverviewInspector::eventRow(const std::string& eventID) const {
+    for (QAbstractButton* row : list_->findChildren<QAbstractButton*>("eventRow")) {
+        if (auto* shown = dynamic_cast<EventRow*>(row); shown != nullptr && shown->eventID == eventID) {
+            return shown;
+        }
+    }
+    return nullptr;
 }
 
 void ObserveOverviewInspector::refreshRows(const std::vector<records::Event>& events) {

@@ -4,6 +4,7 @@
 // the active source as clickable rows ("Acontecimentos") and the quick controls ("Ajustes").
 
 #include <QWidget>
+#include <string>
 #include <vector>
 
 class QPushButton;
@@ -64,6 +65,8 @@ public:
 
     Page page() const { return page_; }
     void setPage(Page page);
+    // The row of the recent event `eventID` on the events page, if one shows it.
+    QWidget* eventRow(const std::string& eventID) const;
 
 private:
     QWidget* buildEventsPage();

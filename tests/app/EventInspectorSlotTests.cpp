@@ -8,6 +8,7 @@
 #include "events/InspectorGroup.h"
 #include "events/ObjectProfileCard.h"
 #include "events/ObjectProfileContent.h"
+#include "observe/ObserveOverviewInspector.h"
 #include "platform/Async.h"
 #include "records/Equality.h"
 #include "shell/ScreenRegistry.h"
@@ -117,4 +118,57 @@ TEST_F(InspectorColumn, StreamMessagesLeaveTheInspectorWhereTheOperatorLeftIt) {
     EXPECT_TRUE(column->findChild<events::InspectorGroup*>("group_time")->isOpen());
     EXPECT_EQ(bar->value(), scrolled);
     EXPECT_EQ(keyframeDownloads(), downloads) << "no picture is downloaded again";
+}
+
+TEST_F(InspectorColumn, ARowOpenedWithTheKeysHandsTheFocusOnAndEscapeBringsItBackToTheRow) {
+    // The observe section, nothing selected: the overview with the recent events of the active source.
+    const auto& loaded = model->catalog.events.peek();
+    ASSERT_FALSE(loaded.empty());
+    records::EngineState state = model->link.state.peek().value_or(records::EngineState{});
+    state.activeSourceId = loaded.front().sourceId;
+    model->link.state.set(state);
+    model->navigation.section.set(app::Section::observe);
+    model->select(app::Selection::none());
+    std::vector<std::string> focusMoves; // outlives the window, whose parts move the focus as they go
+    shell::WindowPlace windows(model->view());
+    QWidget window;
+    shell::ScreenContext context{model->view(), windows, &window, &window, {}};
+    auto* column = new composition::EventInspectorSlot(context);
+    column->resize(360, 700);
+    window.resize(360, 700);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const auto rows = [&] { return column->findChildren<QAbstractButton*>("eventRow"); };
+    ASSERT_TRUE(waitUntil([&] { return rows().size() >= 2; }, 20s)) << "recent events of the active source";
+    QObject::connect(qApp, &QApplication::focusChanged, &window, [&](QWidget*, QWidget* now) {
+        focusMoves.push_back(now ? now->objectName().toStdString() : "(nothing)");
+    });
+
+    // The second row, reached with Tab, opened with Space: the focus goes into the event inspector.
+    QAbstractButton* second = rows()[1];
+    second->setFocus(Qt::TabFocusReason);
+    focusMoves.clear();
+    QTest::keyClick(second, Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return model->navigation.selection.peek().eventID().has_value(); }));
+    ASSERT_TRUE(settle());
+    const std::optional<std::string> opened = model->navigation.selection.peek().eventID();
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr) << "the focus went nowhere";
+    EXPECT_TRUE(column->current()->isAncestorOf(focused)) << focused->objectName().toStdString();
+    EXPECT_TRUE(focused->isVisible());
+    EXPECT_EQ(std::ranges::count(focusMoves, "(nothing)"), 0) << "the focus went nowhere on its way";
+
+    // Escape (the observe screen's own) ends the selection: the focus is back on that event's row.
+    focusMoves.clear();
+    model->select(app::Selection::none());
+    ASSERT_TRUE(settle());
+    focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr) << "the focus went nowhere";
+    auto* overview = qobject_cast<observe::ObserveOverviewInspector*>(column->current());
+    ASSERT_NE(overview, nullptr);
+    ASSERT_TRUE(opened.has_value());
+    EXPECT_EQ(focused, overview->eventRow(*opened)) << focused->objectName().toStdString();
+    EXPECT_TRUE(focused->isVisible());
+    EXPECT_EQ(std::ranges::count(focusMoves, "(nothing)"), 0) << "the focus went nowhere on its way";
 }
