@@ -155,6 +155,7 @@ EventInspector::EventInspector(Parts model, EventInspectorParts parts, QWidget* 
     build();
     tracker_ = new platform::ObservationTracker([this] { refresh(); }, this);
     tracker_->refreshNow();
+    adopt(this);
 }
 
 EventInspector::~EventInspector() = default;
@@ -282,6 +283,10 @@ void EventInspector::refresh() {
         header.title = track->label && !track->label->empty() ? *track->label : track->id;
     } else if (event) {
         header.title = records::eventName(*event);
+    }
+    if (const QString title = track || event ? qs(header.title) : QString(); title != title_) {
+        title_ = title;
+        nameChanged(this);
     }
     if (event) {
         header.event = true;

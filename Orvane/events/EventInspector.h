@@ -20,6 +20,7 @@
 #include "records/EngineState.h"
 #include "records/Event.h"
 #include "records/Track.h"
+#include "widgets/AccessibleView.h"
 
 #include <QColor>
 #include <QPointer>
@@ -69,7 +70,9 @@ struct EventInspectorParts {
     std::function<QWidget*(const records::Event&, QWidget* parent)> thumbnail;
 };
 
-class EventInspector : public QWidget {
+// A pane named after what it shows (the event's name, the live object's label), so that a screen
+// reader names it as the focus comes in.
+class EventInspector : public QWidget, public widgets::AccessibleView {
     Q_OBJECT
 public:
     // The link, the selection and its navigation, the catalogue, the live picture's profile track, the
@@ -99,6 +102,9 @@ public:
 
     // How many parts were built so far (tests).
     std::size_t rebuildCount() const { return rebuilds_; }
+
+    QAccessible::Role accessibleRole() const override { return QAccessible::Pane; }
+    QString accessibleText() const override { return title_; }
 
 private:
     class Slot;
@@ -215,6 +221,7 @@ private:
     bool reasonExpanded_ = false;
     bool evidenceOpen_ = false;
     std::size_t rebuilds_ = 0;
+    QString title_; // the header's
     // The event shown now (for the actions and the relabel sheet).
     std::optional<std::string> eventID_;
 

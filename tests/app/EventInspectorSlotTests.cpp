@@ -16,6 +16,7 @@
 #include "support/MarkerRequest.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -158,6 +159,14 @@ TEST_F(InspectorColumn, ARowOpenedWithTheKeysHandsTheFocusOnAndEscapeBringsItBac
     EXPECT_TRUE(column->current()->isAncestorOf(focused)) << focused->objectName().toStdString();
     EXPECT_TRUE(focused->isVisible());
     EXPECT_EQ(std::ranges::count(focusMoves, "(nothing)"), 0) << "the focus went nowhere on its way";
+    // A pane named after its event, which a screen reader names as the focus comes in.
+    ASSERT_TRUE(opened.has_value());
+    const std::optional<records::Event> event = model->event(opened);
+    ASSERT_TRUE(event.has_value());
+    QAccessibleInterface* pane = QAccessible::queryAccessibleInterface(column->current());
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(pane->role(), QAccessible::Pane);
+    EXPECT_EQ(pane->text(QAccessible::Name), QString::fromStdString(records::eventName(*event)));
 
     // Escape (the observe screen's own) ends the selection: the focus is back on that event's row.
     focusMoves.clear();
@@ -167,7 +176,6 @@ TEST_F(InspectorColumn, ARowOpenedWithTheKeysHandsTheFocusOnAndEscapeBringsItBac
     ASSERT_NE(focused, nullptr) << "the focus went nowhere";
     auto* overview = qobject_cast<observe::ObserveOverviewInspector*>(column->current());
     ASSERT_NE(overview, nullptr);
-    ASSERT_TRUE(opened.has_value());
     EXPECT_EQ(focused, overview->eventRow(*opened)) << focused->objectName().toStdString();
     EXPECT_TRUE(focused->isVisible());
     EXPECT_EQ(std::ranges::count(focusMoves, "(nothing)"), 0) << "the focus went nowhere on its way";
