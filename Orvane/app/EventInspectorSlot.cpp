@@ -7,14 +7,83 @@
 #include "events/LiveObjectProfile.h"
 #include "observe/ObserveOverviewInspector.h"
 #include "platform/ObservationTracker.h"
+#include "platform/OperatorPress.h"
 #include "review/SavedObjectProfileView.h"
 #include "shell/ScreenRegistry.h"
 #include "widgets/FocusHandoff.h"
 
 #include <QApplication>
+#include <QMouseEvent>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace orvane::composition {
+
+namespace {
+
+// The rest of the press that put `part` in the column (the second click of a double click on a
+// recent event's row) is taken by nothing inside it: what came in the row's place under the pointer
+// was not there when the operator pressed. Ends with the first press of another intent, or once the
+// interval of a double click has passed.
+class PressTail : public QObject {
+public:
+    PressTail(QWidget* part, platform::OperatorPress::Press opening)
+        : QObject(part)
+        , part_(part)
+        , opening_(opening) {
+        QCoreApplication::instance()->installEventFilter(this);
+        QTimer::singleShot(2 * platform::OperatorPress::doubleClickInterval(), this, [this] {
+            expired_ = true;
+            if (!down_) {
+                end();
+            }
+        });
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if (ended_ || (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick &&
+                       type != QEvent::MouseButtonRelease)) {
+            return false;
+        }
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget == nullptr || (widget != part_ && !part_->isAncestorOf(widget))) {
+            return false;
+        }
+        const auto* mouse = static_cast<const QMouseEvent*>(event);
+        if (type == QEvent::MouseButtonRelease) {
+            const bool swallowed = down_;
+            down_ = down_ && mouse->buttons() != Qt::NoButton;
+            if (swallowed && !down_ && expired_) {
+                end();
+            }
+            return swallowed;
+        }
+        if (mouse->timestamp() != 0 &&
+            platform::OperatorPress::sameIntent(opening_.timestamp, mouse->timestamp()) &&
+            platform::OperatorPress::samePlace(opening_.at, mouse->globalPosition().toPoint())) {
+            down_ = true;
+            return true;
+        }
+        end();
+        return false;
+    }
+
+private:
+    void end() {
+        ended_ = true;
+        deleteLater();
+    }
+
+    QWidget* part_;
+    platform::OperatorPress::Press opening_;
+    bool down_ = false; // a press of the tail is down: its release is the tail's too
+    bool expired_ = false;
+    bool ended_ = false;
+};
+
+} // namespace
 
 EventInspectorSlot::EventInspectorSlot(const shell::ScreenContext& context)
     : QWidget(context.parent)
@@ -80,6 +149,9 @@ void EventInspectorSlot::refresh() {
     }
     layout()->addWidget(current_);
     current_->show();
+    if (const std::optional<platform::OperatorPress::Press> press = platform::OperatorPress::current()) {
+        new PressTail(current_, *press);
+    }
     if (takesFocus) {
         // Back on the overview, the row of the event just closed; else the first control, in the
         // reading order of the part laid out now.

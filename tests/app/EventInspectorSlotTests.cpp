@@ -10,6 +10,7 @@
 #include "events/ObjectProfileContent.h"
 #include "observe/ObserveOverviewInspector.h"
 #include "platform/Async.h"
+#include "platform/OperatorPress.h"
 #include "records/Equality.h"
 #include "shell/ScreenRegistry.h"
 #include "shell/WindowPlace.h"
@@ -18,6 +19,7 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
+#include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -39,6 +41,21 @@ protected:
             count += request["path"].toString().contains("/keyframes/") ? 1 : 0;
         }
         return count;
+    }
+};
+
+// The mouse presses and releases a widget receives.
+class MouseCount : public QObject {
+public:
+    explicit MouseCount(QWidget* widget) { widget->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        count += type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick ||
+                 type == QEvent::MouseButtonRelease;
+        return false;
     }
 };
 
@@ -179,4 +196,57 @@ TEST_F(InspectorColumn, ARowOpenedWithTheKeysHandsTheFocusOnAndEscapeBringsItBac
     EXPECT_EQ(focused, overview->eventRow(*opened)) << focused->objectName().toStdString();
     EXPECT_TRUE(focused->isVisible());
     EXPECT_EQ(std::ranges::count(focusMoves, "(nothing)"), 0) << "the focus went nowhere on its way";
+}
+
+TEST_F(InspectorColumn, TheSecondClickOfADoubleClickOnARowPressesNothingOfTheEventInspector) {
+    const auto& loaded = model->catalog.events.peek();
+    ASSERT_FALSE(loaded.empty());
+    records::EngineState state = model->link.state.peek().value_or(records::EngineState{});
+    state.activeSourceId = loaded.front().sourceId;
+    model->link.state.set(state);
+    model->navigation.section.set(app::Section::observe);
+    model->select(app::Selection::none());
+    shell::WindowPlace windows(model->view());
+    QWidget window;
+    shell::ScreenContext context{model->view(), windows, &window, &window, {}};
+    auto* column = new composition::EventInspectorSlot(context);
+    column->resize(360, 700);
+    window.resize(360, 700);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const auto rows = [&] { return column->findChildren<QAbstractButton*>("eventRow"); };
+    ASSERT_TRUE(waitUntil([&] { return rows().size() >= 2; }, 20s));
+
+    // Presses with their own times, as the platform stamps them.
+    const auto press = [](QWidget* on, QPoint global, QEvent::Type type, quint64 at) {
+        const QPoint local = on->mapFromGlobal(global);
+        QMouseEvent event(type, local, on->mapTo(on->window(), local), global, Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        event.setTimestamp(at);
+        QApplication::sendEvent(on, &event);
+    };
+    QAbstractButton* row = rows()[1];
+    const QPoint at = row->mapToGlobal(row->rect().center());
+    const quint64 first = 100000;
+    press(row, at, QEvent::MouseButtonPress, first);
+    press(row, at, QEvent::MouseButtonRelease, first + 60);
+    ASSERT_TRUE(waitUntil([&] { return model->navigation.selection.peek().eventID().has_value(); }));
+    ASSERT_TRUE(settle());
+
+    // What now stands where the row stood, in the event inspector.
+    QWidget* under = QApplication::widgetAt(at);
+    ASSERT_NE(under, nullptr);
+    ASSERT_TRUE(column->current()->isAncestorOf(under)) << under->objectName().toStdString();
+    MouseCount reached(under);
+    // The second click of the double click: taken by nothing.
+    press(under, at, QEvent::MouseButtonPress, first + 200);
+    press(under, at, QEvent::MouseButtonDblClick, first + 200);
+    press(under, at, QEvent::MouseButtonRelease, first + 260);
+    EXPECT_EQ(reached.count, 0);
+    // A click of its own, later: taken.
+    press(under, at, QEvent::MouseButtonPress,
+          first + 200 + 4 * platform::OperatorPress::doubleClickInterval());
+    press(under, at, QEvent::MouseButtonRelease,
+          first + 260 + 4 * platform::OperatorPress::doubleClickInterval());
+    EXPECT_EQ(reached.count, 2);
 }
