@@ -104,6 +104,12 @@ void AppModel::deleteEvent(const std::string& eventID) {
             const auto matches = [&](const records::Event& item) { return item.id == eventID; };
             const auto removed =
                 static_cast<std::int64_t>(std::ranges::count_if(catalog.events.peek(), matches));
+            // The row goes without a word: the outcome is told to a screen reader.
+            const auto shown = std::ranges::find_if(catalog.events.peek(), matches);
+            const std::string outcome =
+                shown != catalog.events.peek().end()
+                    ? "Evento \u201C" + records::eventName(*shown) + "\u201D exclu\u00EDdo."
+                    : std::string("Evento exclu\u00EDdo.");
             if (removed > 0) {
                 catalog.events.mutate([&](EventList& list) { list.eraseIf(matches); });
                 catalog.eventChanges.tell({EventListChange::Kind::removed, {eventID}});
@@ -119,6 +125,7 @@ void AppModel::deleteEvent(const std::string& eventID) {
             if (navigation.selection.peek() == Selection::event(eventID)) {
                 navigation.selection.set(Selection::none());
             }
+            tellOutcome(outcome);
         });
 }
 

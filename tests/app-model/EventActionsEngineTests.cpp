@@ -133,6 +133,7 @@ TEST_F(EventActions, ADeletionClosesItsReviewClearsItsSelectionAndMovesTheOffset
     model->navigation.reviewEventID.set(doomed);
     ASSERT_EQ(model->navigation.selection.peek(), Selection::event(doomed));
 
+    const std::string doomedName = records::eventName(*model->event(doomed));
     model->deleteEvent(doomed);
     EXPECT_TRUE(model->busyKeys.busy.peek().contains("delete-" + doomed));
     settle();
@@ -149,6 +150,8 @@ TEST_F(EventActions, ADeletionClosesItsReviewClearsItsSelectionAndMovesTheOffset
     const QJsonObject next = engineObject("/events?limit=1&offset=9&order=desc");
     EXPECT_EQ(next["items"].toArray()[0].toObject()["id"].toString().toStdString(), firstUnloaded);
     EXPECT_TRUE(noticeTexts().empty());
+    // No notice: the outcome is told to a screen reader.
+    EXPECT_EQ(model->noticeBoard.quietOutcome.peek(), "Evento \u201C" + doomedName + "\u201D exclu\u00EDdo.");
 }
 
 TEST_F(EventActions, AnEventDeletedHereStaysGoneWhenTheStreamStillTellsIt) {
@@ -183,6 +186,7 @@ TEST_F(EventActions, ARefusalIsOneNoticeWithTheActionsName) {
               (std::vector<std::string>{"Excluir evento: Evento protegido não pode ser excluído."}));
     EXPECT_EQ(model->noticeBoard.notices.peek().items[0].level, notices::NoticeLevel::error);
     EXPECT_TRUE(model->event("evt_0010")) << "nothing changes";
+    EXPECT_EQ(model->noticeBoard.quietOutcome.peek(), "") << "no success is told";
 
     // An answer that is not a revision is a failure too.
     script("POST", "/events/evt_0010/reviews", 200, QJsonObject{{"revision", "um"}});
