@@ -22,6 +22,7 @@
 #include "records/Source.h"
 #include "widgets/ActivitySpinner.h"
 #include "widgets/EmptyHint.h"
+#include "widgets/KeyboardMenu.h"
 #include "widgets/PaintedText.h"
 #include "widgets/PanelModifier.h"
 #include "widgets/PlainSymbolButton.h"
@@ -457,6 +458,7 @@ void EventCatalogView::build() {
         }
         QMenu* menu = rowMenu(event->id, this);
         menu->setAttribute(Qt::WA_DeleteOnClose);
+        widgets::KeyboardMenu::startOnFirstItem(menu);
         // The menu's row is the marked one while the menu is open; the chosen row (the inspector's)
         // is marked again once it closes.
         menuRow_ = QPersistentModelIndex(index);

@@ -26,6 +26,7 @@
 #include "widgets/AccessibleText.h"
 #include "widgets/FieldName.h"
 #include "widgets/FocusHandoff.h"
+#include "widgets/KeyboardMenu.h"
 #include "widgets/PaintedText.h"
 #include "widgets/PlainSymbolButton.h"
 #include "widgets/SliderReading.h"
@@ -317,6 +318,7 @@ void ObserveView::buildTopBar(QWidget* bar) {
             [this](bool on) { setOverlayFlag(&ClientPrefs::showRegions, on); });
     connect(starsLayer_, &QAction::triggered, this,
             [this](bool on) { setOverlayFlag(&ClientPrefs::showStars, on); });
+    widgets::KeyboardMenu::startOnFirstItem(menu);
     layers_->setMenu(menu);
     loadoutRow->addWidget(layers_);
     row->addWidget(loadout);

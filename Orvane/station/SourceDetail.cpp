@@ -15,6 +15,7 @@
 #include "station/StationWidgets.h"
 #include "widgets/EmptyHint.h"
 #include "widgets/KeyValueRow.h"
+#include "widgets/KeyboardMenu.h"
 #include "widgets/PaintedText.h"
 #include "widgets/ProminentButton.h"
 #include "widgets/Symbols.h"
@@ -115,6 +116,7 @@ SourceDetail::SourceDetail(Parts model, std::shared_ptr<StationDialogs> dialogs,
     more_->setPopupMode(QToolButton::InstantPopup);
     auto* menu = new QMenu(more_);
     menu->setObjectName("sourceMoreMenu");
+    widgets::KeyboardMenu::startOnFirstItem(menu);
     QAction* fast = menu->addAction(QStringLiteral("Ativar em modo rápido (avaliação)"));
     fast->setObjectName("activateFast");
     connect(fast, &QAction::triggered, this, [this] {
