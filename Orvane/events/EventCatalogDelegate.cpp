@@ -11,6 +11,7 @@
 #include "presentation/ShownText.h"
 #include "presentation/Theme.h"
 #include "records/Event.h"
+#include "widgets/FocusRing.h"
 #include "widgets/Typography.h"
 
 #include <QAbstractItemView>
@@ -333,6 +334,11 @@ void EventCatalogDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
         if (!line.ink.isNull()) {
             painter->drawPixmap(origin + line.at, line.ink);
         }
+    }
+    // The current row while the table holds the keyboard focus, also where no row is chosen (Tab
+    // into the table, a deleted event's neighbour).
+    if (option.state & QStyle::State_HasFocus) {
+        widgets::paintFocusRing(*painter, QRectF(rect).adjusted(1, 1, -1, -2), 4);
     }
     painter->restore();
 }

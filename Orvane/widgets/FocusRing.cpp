@@ -9,9 +9,12 @@
 namespace orvane::widgets {
 
 void paintFocusRing(QPainter& painter, const QWidget& view, const QRectF& area, qreal radius) {
-    if (!view.hasFocus()) {
-        return;
+    if (view.hasFocus()) {
+        paintFocusRing(painter, area, radius);
     }
+}
+
+void paintFocusRing(QPainter& painter, const QRectF& area, qreal radius) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setBrush(Qt::NoBrush);

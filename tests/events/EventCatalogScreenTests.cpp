@@ -735,3 +735,34 @@ TEST_F(EventCatalogScreen, ThumbnailViewShowsTheChosenKeyframeOrThePlaceholder) 
     EXPECT_EQ(thumbnail.path(), QString());
     EXPECT_EQ(thumbnail.accessibleName(), "Evento sem quadro-chave");
 }
+
+TEST_F(EventCatalogScreen, TheCurrentRowShowsTheKeyboardFocusAlsoWithNoRowChosen) {
+    auto view = makeView();
+    view->show();
+    QApplication::setActiveWindow(view.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    QAbstractItemView* list = view->list();
+    ASSERT_GE(view->proxy()->rowCount(), 3);
+    // The second row current, none chosen (as after its neighbour was deleted).
+    list->setFocus(Qt::TabFocusReason);
+    list->selectionModel()->setCurrentIndex(view->proxy()->index(1, 0), QItemSelectionModel::NoUpdate);
+    list->selectionModel()->clearSelection();
+    ASSERT_TRUE(list->selectionModel()->selectedIndexes().isEmpty());
+    // How much of the row's left edge, at mid height, is the focus ring's cyan.
+    const auto ringAt = [&](int row) {
+        const QRect rect = list->visualRect(view->proxy()->index(row, 0));
+        const QImage shot = list->viewport()->grab(rect).toImage();
+        int cyan = 0;
+        for (int y = shot.height() / 3; y < 2 * shot.height() / 3; ++y) {
+            for (int x = 0; x < 3; ++x) {
+                const QColor pixel = shot.pixelColor(x, y);
+                cyan += pixel.blue() > 120 && pixel.green() > 90 && pixel.red() < 110;
+            }
+        }
+        return cyan;
+    };
+    EXPECT_GT(ringAt(1), 0) << "the current row";
+    EXPECT_EQ(ringAt(0), 0) << "another row";
+    view->findChild<QLineEdit*>("search")->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(ringAt(1), 0) << "the table without the focus";
+}
