@@ -24,6 +24,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
+#include <memory>
 
 using namespace orvane;
 using namespace std::chrono_literals;
@@ -42,6 +43,43 @@ protected:
         }
         return count;
     }
+};
+
+// The observe section with nothing selected: the column shows the overview, with the recent events
+// of the active source as rows.
+class OverviewColumn : public InspectorColumn {
+protected:
+    void openOverview() {
+        const auto& loaded = model->catalog.events.peek();
+        ASSERT_FALSE(loaded.empty());
+        records::EngineState state = model->link.state.peek().value_or(records::EngineState{});
+        state.activeSourceId = loaded.front().sourceId;
+        model->link.state.set(state);
+        model->navigation.section.set(app::Section::observe);
+        model->select(app::Selection::none());
+        windows = std::make_unique<shell::WindowPlace>(model->view());
+        window = std::make_unique<QWidget>();
+        shell::ScreenContext context{model->view(), *windows, window.get(), window.get(), {}};
+        column = new composition::EventInspectorSlot(context);
+        column->resize(360, 700);
+        window->resize(360, 700);
+        window->show();
+        QApplication::setActiveWindow(window.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        ASSERT_TRUE(waitUntil([&] { return rows().size() >= 2; }, 20s))
+            << "recent events of the active source";
+    }
+    QList<QAbstractButton*> rows() const { return column->findChildren<QAbstractButton*>("eventRow"); }
+    void TearDown() override {
+        window.reset(); // before the model it reads
+        windows.reset();
+        InspectorColumn::TearDown();
+    }
+
+    std::vector<std::string> focusMoves; // outlives the window, whose parts move the focus as they go
+    std::unique_ptr<shell::WindowPlace> windows;
+    std::unique_ptr<QWidget> window;
+    composition::EventInspectorSlot* column = nullptr;
 };
 
 // The mouse presses and releases a widget receives.
@@ -138,28 +176,10 @@ TEST_F(InspectorColumn, StreamMessagesLeaveTheInspectorWhereTheOperatorLeftIt) {
     EXPECT_EQ(keyframeDownloads(), downloads) << "no picture is downloaded again";
 }
 
-TEST_F(InspectorColumn, ARowOpenedWithTheKeysHandsTheFocusOnAndEscapeBringsItBackToTheRow) {
-    // The observe section, nothing selected: the overview with the recent events of the active source.
-    const auto& loaded = model->catalog.events.peek();
-    ASSERT_FALSE(loaded.empty());
-    records::EngineState state = model->link.state.peek().value_or(records::EngineState{});
-    state.activeSourceId = loaded.front().sourceId;
-    model->link.state.set(state);
-    model->navigation.section.set(app::Section::observe);
-    model->select(app::Selection::none());
-    std::vector<std::string> focusMoves; // outlives the window, whose parts move the focus as they go
-    shell::WindowPlace windows(model->view());
-    QWidget window;
-    shell::ScreenContext context{model->view(), windows, &window, &window, {}};
-    auto* column = new composition::EventInspectorSlot(context);
-    column->resize(360, 700);
-    window.resize(360, 700);
-    window.show();
-    QApplication::setActiveWindow(&window);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    const auto rows = [&] { return column->findChildren<QAbstractButton*>("eventRow"); };
-    ASSERT_TRUE(waitUntil([&] { return rows().size() >= 2; }, 20s)) << "recent events of the active source";
-    QObject::connect(qApp, &QApplication::focusChanged, &window, [&](QWidget*, QWidget* now) {
+TEST_F(OverviewColumn, ARowOpenedWithTheKeysHandsTheFocusOnAndEscapeBringsItBackToTheRow) {
+    openOverview();
+    ASSERT_FALSE(HasFatalFailure());
+    QObject::connect(qApp, &QApplication::focusChanged, window.get(), [&](QWidget*, QWidget* now) {
         focusMoves.push_back(now ? now->objectName().toStdString() : "(nothing)");
     });
 
@@ -198,24 +218,9 @@ TEST_F(InspectorColumn, ARowOpenedWithTheKeysHandsTheFocusOnAndEscapeBringsItBac
     EXPECT_EQ(std::ranges::count(focusMoves, "(nothing)"), 0) << "the focus went nowhere on its way";
 }
 
-TEST_F(InspectorColumn, TheSecondClickOfADoubleClickOnARowPressesNothingOfTheEventInspector) {
-    const auto& loaded = model->catalog.events.peek();
-    ASSERT_FALSE(loaded.empty());
-    records::EngineState state = model->link.state.peek().value_or(records::EngineState{});
-    state.activeSourceId = loaded.front().sourceId;
-    model->link.state.set(state);
-    model->navigation.section.set(app::Section::observe);
-    model->select(app::Selection::none());
-    shell::WindowPlace windows(model->view());
-    QWidget window;
-    shell::ScreenContext context{model->view(), windows, &window, &window, {}};
-    auto* column = new composition::EventInspectorSlot(context);
-    column->resize(360, 700);
-    window.resize(360, 700);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    const auto rows = [&] { return column->findChildren<QAbstractButton*>("eventRow"); };
-    ASSERT_TRUE(waitUntil([&] { return rows().size() >= 2; }, 20s));
+TEST_F(OverviewColumn, TheSecondClickOfADoubleClickOnARowPressesNothingOfTheEventInspector) {
+    openOverview();
+    ASSERT_FALSE(HasFatalFailure());
 
     // Presses with their own times, as the platform stamps them.
     const auto press = [](QWidget* on, QPoint global, QEvent::Type type, quint64 at) {
