@@ -12,7 +12,6 @@
 #include "shell/ScreenRegistry.h"
 #include "widgets/FocusHandoff.h"
 
-#include <QApplication>
 #include <QMouseEvent>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -113,8 +112,7 @@ void EventInspectorSlot::refresh() {
     // A row pressed with the keys, or Escape in the event inspector: the focus was in the part that
     // goes, and goes to the one that comes (left alone, it would go with the part, to nothing).
     QWidget* left = current_;
-    QWidget* focus =
-        window_ && !window_->isActiveWindow() ? window_->focusWidget() : QApplication::focusWidget();
+    QWidget* focus = widgets::FocusHandoff::focusIn(window_);
     const bool takesFocus =
         left != nullptr && focus != nullptr && (focus == left || left->isAncestorOf(focus));
     if (left != nullptr) {

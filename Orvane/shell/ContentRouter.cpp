@@ -4,7 +4,6 @@
 #include "platform/ObservationTracker.h"
 #include "widgets/FocusHandoff.h"
 
-#include <QApplication>
 #include <QVBoxLayout>
 
 namespace orvane::shell {
@@ -48,8 +47,7 @@ void RoutedPlace::show(const Key& key, const std::function<QWidget*(const Screen
     QWidget* left = screen_;
     // While another of the application's windows is active (the settings), this window's own focus:
     // where the keys go once the operator comes back (left to Qt, to its first stop, the header).
-    QWidget* focus =
-        window_ && !window_->isActiveWindow() ? window_->focusWidget() : QApplication::focusWidget();
+    QWidget* focus = widgets::FocusHandoff::focusIn(window_);
     const bool takesFocus = left != nullptr && takesFocusFrom(focus);
     if (left != nullptr) {
         layout()->removeWidget(left);

@@ -232,6 +232,11 @@ bool FocusHandoff::canTake(const QWidget* widget) {
            (widget->focusPolicy() & Qt::TabFocus) != 0;
 }
 
+QWidget* FocusHandoff::focusIn(const QWidget* window) {
+    return window != nullptr && !window->isActiveWindow() ? window->focusWidget()
+                                                          : QApplication::focusWidget();
+}
+
 QWidget* FocusHandoff::firstIn(QWidget* root) {
     for (QWidget* stop : ReadingOrder::of(root)) {
         if (canTake(stop)) {

@@ -41,6 +41,10 @@ public:
     // The first control inside `root`, in its reading order, that can take the focus now (none:
     // null).
     static QWidget* firstIn(QWidget* root);
+    // Where the keys go in `window`: the application's focus widget while the window is active (or
+    // no window is given), else the widget the window gives the focus back to once the operator
+    // returns to it (another of the application's windows is in front).
+    static QWidget* focusIn(const QWidget* window);
 };
 
 } // namespace orvane::widgets
