@@ -13,13 +13,14 @@ export CCACHE_NOHASHDIR=1
 export CCACHE_SLOPPINESS=pch_defines,time_macros
 
 # Release (optimised, no debug information) unless ORVANE_BUILD_TYPE names another, e.g.
-# RelWithDebInfo for profiling. The sources are compiled six to a unit (ORVANE_UNITY_BUILD, see
-# cmake/OrvaneTargets.cmake): a clean build takes far less processor time; a build folder
-# configured without it is configured again with it.
+# RelWithDebInfo for profiling. A folder this script makes compiles the sources six to a unit
+# (ORVANE_UNITY_BUILD, see cmake/OrvaneTargets.cmake), which takes far less processor time for a
+# clean build; a folder configured by hand keeps the options it was given (a plain folder stays
+# plain, so that changing one file compiles that file alone).
 if [ ! -f "$build/build.ninja" ]; then
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${ORVANE_BUILD_TYPE:-Release}" \
         -DORVANE_UNITY_BUILD=ON "$@"
-elif ! grep -q '^ORVANE_UNITY_BUILD:BOOL=ON$' "$build/CMakeCache.txt"; then
-    cmake -S "$root" -B "$build" -DORVANE_UNITY_BUILD=ON "$@"
+elif [ $# -gt 0 ]; then
+    cmake -S "$root" -B "$build" "$@"
 fi
 cmake --build "$build" --parallel "$jobs"
