@@ -7,6 +7,7 @@
 #include "presentation/Labels.h"
 #include "presentation/Theme.h"
 #include "widgets/InfoCaption.h"
+#include "widgets/NoteField.h"
 #include "widgets/PaintedText.h"
 #include "widgets/Typography.h"
 
@@ -14,7 +15,6 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -62,7 +62,7 @@ RelabelSheet::RelabelSheet(Parts model, std::string eventID, QWidget* parent)
 
     column->addWidget(new PaintedText(QStringLiteral("Nota (opcional)"), Typography::callout(),
                                       Theme::textSecondary(), this));
-    noteEditor_ = new QPlainTextEdit(this);
+    noteEditor_ = new widgets::NoteField(this);
     noteEditor_->setObjectName("noteEditor");
     noteEditor_->setFixedHeight(70);
     noteEditor_->setFont(Typography::body());

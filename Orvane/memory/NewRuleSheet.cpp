@@ -5,6 +5,7 @@
 #include "memory/MemoryWidgets.h"
 #include "platform/ObservationTracker.h"
 #include "presentation/Theme.h"
+#include "widgets/NoteField.h"
 #include "widgets/PaintedText.h"
 #include "widgets/ProminentButton.h"
 #include "widgets/SelectableText.h"
@@ -16,7 +17,6 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QLocale>
-#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -151,7 +151,7 @@ NewRuleSheet::NewRuleSheet(const app::BusyState& busy, app::MemoryOperations& me
     }
 
     // Custom note.
-    note_ = new QPlainTextEdit(this);
+    note_ = new widgets::NoteField(this);
     note_->setObjectName("ruleNote");
     note_->setFixedHeight(60);
     note_->setFrameShape(QFrame::NoFrame);

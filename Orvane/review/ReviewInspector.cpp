@@ -15,6 +15,7 @@
 #include "widgets/Disclosure.h"
 #include "widgets/FocusHandoff.h"
 #include "widgets/InfoCaption.h"
+#include "widgets/NoteField.h"
 #include "widgets/PaintedText.h"
 #include "widgets/SelectableText.h"
 #include "widgets/Typography.h"
@@ -24,7 +25,6 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -141,7 +141,7 @@ ReviewInspector::ReviewInspector(Parts model, std::string eventID, QWidget* pare
     form->addLayout(pickerRow);
     form->addWidget(new PaintedText(QStringLiteral("Nota (opcional)"), Typography::callout(),
                                     Theme::textSecondary(), form_));
-    note_ = new QPlainTextEdit(form_);
+    note_ = new widgets::NoteField(form_);
     note_->setObjectName("reviewNote");
     note_->setAccessibleName(QStringLiteral("Nota (opcional)"));
     note_->setFont(Typography::body());

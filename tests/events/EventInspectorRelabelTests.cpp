@@ -6,6 +6,7 @@
 #include "events/EventParts.h"
 #include "events/RelabelSheet.h"
 #include "records/Equality.h"
+#include "support/EmptyPaste.h"
 #include "widgets/PaintedText.h"
 
 #include <QCheckBox>
@@ -75,6 +76,15 @@ TEST_F(Relabel, TheSheetStartsFromTheLatestReviewAndReturnSubmitsAndCloses) {
         const auto event = model->event(std::string("evt_0002"));
         return event && event->review && event->review->classification == "meteoro";
     }));
+}
+
+TEST_F(Relabel, AnEmptyClipboardLeavesTheNote) {
+    EventInspector inspector(events::inspectorParts(model->view()));
+    RelabelSheet* sheet = open(inspector, "evt_0002");
+    ASSERT_NE(sheet, nullptr);
+    orvane::testing::expectEmptyPastesKeepTheText(sheet->noteEditor());
+    EXPECT_EQ(sheet->note(), "Nuvem baixa.");
+    EXPECT_TRUE(sheet->isVisible());
 }
 
 TEST_F(Relabel, EscapeCancelsAndStoresNothing) {

@@ -4,6 +4,7 @@
 #include "app-model/BusyState.h"
 #include "app-model/MemoryState.h"
 #include "memory/NewRuleSheet.h"
+#include "support/EmptyPaste.h"
 #include "support/WaitUntil.h"
 
 #include <QComboBox>
@@ -88,4 +89,13 @@ TEST(NewRuleSheetOverFakeOperations, HandsTheRuleToTheModelAndClosesOnlyOnceItIs
     memory.created[1].answer(std::nullopt);
     EXPECT_EQ(sheet.result(), QDialog::Accepted);
     EXPECT_FALSE(sheet.isVisible());
+}
+
+TEST(NewRuleSheetOverFakeOperations, AnEmptyClipboardLeavesTheNote) {
+    app::BusyState busy;
+    FakeMemoryOperations memory;
+    memory::NewRuleSheet sheet(busy, memory, "scn_teste");
+    sheet.show();
+    orvane::testing::expectEmptyPastesKeepTheText(child<QPlainTextEdit>(sheet, "ruleNote"));
+    EXPECT_TRUE(memory.created.empty());
 }

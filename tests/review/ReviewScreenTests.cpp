@@ -17,6 +17,7 @@
 #include "review/RevisionHistory.h"
 #include "review/SavedObjectProfileView.h"
 #include "support/AccessibilityEvents.h"
+#include "support/EmptyPaste.h"
 #include "support/QuickPresses.h"
 #include "support/WaitUntil.h"
 #include "widgets/Chip.h"
@@ -448,6 +449,14 @@ TEST_F(ReviewScreen, TheDraftLivesInTheModel) {
     ReviewInspector back(inspectorParts(model->view()), "evt_1");
     EXPECT_TRUE(back.useAsExample()->isChecked());
     EXPECT_EQ(back.note()->toPlainText(), "poste");
+}
+
+TEST_F(ReviewScreen, AnEmptyClipboardLeavesTheNoteAndItsDraft) {
+    model->catalog.events.set({event("evt_1", "saved")});
+    ReviewInspector inspector(inspectorParts(model->view()), "evt_1");
+    inspector.show();
+    orvane::testing::expectEmptyPastesKeepTheText(inspector.note());
+    EXPECT_EQ(model->review.reviewDrafts.peek().at("evt_1").note, "Nuvem baixa.");
 }
 
 TEST_F(ReviewScreen, InspectorGuardsAndLines) {
