@@ -244,8 +244,8 @@ void EventPlaybackView::speakTransport(const Snapshot& s) {
     } else if (sayPosition_ && !s.playing && !s.seekTarget && positionShown_ &&
                *positionShown_ != s.currentTime) {
         sayPosition_ = false;
-        widgets::Announcement::say(this,
-                                   QString::fromStdString(records::Formatters::mediaTime(s.currentTime)));
+        widgets::Announcement::say(this, QString::fromStdString(Texts::stepPosition(
+                                             s.currentTime, Rules::stepFPS(s.replay, s.event))));
     }
     if (s.playing) {
         sayPosition_ = false;

@@ -7,6 +7,7 @@
 #include "records/Source.h"
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 namespace orvane::playback::PlaybackTexts {
@@ -221,6 +222,33 @@ Provenance provenance(const std::optional<records::ClipInfo>& clip, const record
 std::string transferStalled(std::int64_t seconds) {
     return "A transferência do clipe está parada há " + std::to_string(seconds) +
            " s; o vídeo aparece quando ela voltar.";
+}
+
+std::string recordingInstantText(std::optional<double> pts) {
+    const std::string shown = records::Formatters::mediaTime(pts);
+    const bool known = pts && std::isfinite(*pts) && *pts >= 0;
+    return std::string(recordingInstant) + (known ? "+" : "") + shown;
+}
+
+std::string stepPosition(double seconds, double fps) {
+    if (!std::isfinite(seconds) || seconds < 0) {
+        return records::Formatters::mediaTime(std::nullopt);
+    }
+    // Tenths for frames a tenth of a second apart or more, more decimals for closer ones: as many
+    // as tell two neighbours apart. Rounded, not cut: a frame's time is a little under its place
+    // as often as over it.
+    const int decimals = !(fps > 10) ? 1 : fps <= 100 ? 2 : 3;
+    const long long unit = decimals == 1 ? 10 : decimals == 2 ? 100 : 1000;
+    const double scaled = std::round(seconds * static_cast<double>(unit));
+    if (scaled > static_cast<double>(std::numeric_limits<long long>::max() / 2)) {
+        return records::Formatters::mediaTime(seconds);
+    }
+    const auto total = static_cast<long long>(scaled);
+    const long long whole = total / unit;
+    char text[48];
+    std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld,%0*lld", whole / 3600, whole % 3600 / 60,
+                  whole % 60, decimals, total % unit);
+    return text;
 }
 
 } // namespace orvane::playback::PlaybackTexts

@@ -67,6 +67,12 @@ Provenance provenance(const std::optional<records::ClipInfo>& clip, const record
 // While the clip's transfer brings nothing: "A transferência do clipe está parada há N s; …".
 std::string transferStalled(std::int64_t seconds);
 
+// Where a frame step landed, said to the operator: the media position rounded to the tenth
+// ("00:00:04,2") for frames a tenth of a second apart or more, to the hundredth ("00:00:04,24") or
+// the thousandth for closer ones (`fps` frames a second), so that two neighbouring frames never
+// read the same.
+std::string stepPosition(double seconds, double fps);
+
 // --- Fixed texts ---------------------------------------------------------------------------------
 
 inline constexpr const char* title = "Reprodução de evento salvo";
@@ -86,6 +92,9 @@ inline constexpr const char* truncatedTrack =
 inline constexpr const char* markNotIdentity =
     "A marcação mostra o que foi medido no vídeo. Não identifica o objeto.";
 inline constexpr const char* recordingInstant = "• instante da gravação ";
+// "• instante da gravação +00:02:26,0": the measured instant as a position in the video, marked so
+// that it never reads as the time of day the capture time beside it is.
+std::string recordingInstantText(std::optional<double> pts);
 inline constexpr const char* positionPill = "Replay • posição no vídeo ";
 inline constexpr const char* playingChip = "REPLAY REPRODUZINDO";
 inline constexpr const char* pausedChip = "REPLAY PAUSADO";

@@ -70,6 +70,11 @@ public:
             setSliderPosition(position);
             setTracking(tracking);
             quietSince_ = true;
+            // What a screen reader reads of it stays that of the knob; the operator who holds the
+            // slider hears what their keys do, and the bridge is told as the focus comes.
+            if (!hasFocus()) {
+                widgets::tellSliderPosition(this);
+            }
             return;
         }
         if (quietSince_ && position == sliderPosition()) {
@@ -206,8 +211,8 @@ PlaybackTransport::PlaybackTransport(QWidget* parent)
     slider_ = slider;
     slider_->setObjectName("positionSlider");
     slider_->setAccessibleName(QStringLiteral("Posição no clipe"));
-    // Read as the time it stands for, in whole seconds of the clip as the position text shows it,
-    // not as a count of milliseconds.
+    // Read as the time its knob stands for, in whole seconds of the clip as the position text shows
+    // it, not as a count of milliseconds.
     widgets::readSliderAs(slider_, [](int position) { return mediaShort(position / sliderScale); });
     slider_->setRange(0, 100);
     connect(slider_, &QSlider::valueChanged, this, [this](int value) {

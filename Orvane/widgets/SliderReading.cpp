@@ -25,17 +25,25 @@ public:
         connect(slider, &QAbstractSlider::valueChanged, this, [this] { changed(); });
     }
 
-    QString now() const { return shown_(slider_->sliderPosition()); }
+    // What the slider tells assistive technology: the text of where its knob stands, which a quiet
+    // move (a playing clip's advance, with tracking off) takes ahead of its value.
+    QString valueText() const { return shown_(slider_->sliderPosition()); }
 
-    // What the slider tells assistive technology: the text of its value. A knob moved quietly (a
-    // playing clip's advance, with tracking off) is not told until its value catches up: read
-    // before then, the slider would already say the text its next change tells.
-    QString valueText() const { return shown_(slider_->value()); }
+    // The bridge is told a text that changed since it was last told.
+    void tell() {
+        if (const QString value = valueText(); value != told_) {
+            told_ = value;
+            QAccessibleEvent event(slider_, QAccessible::DescriptionChanged);
+            QAccessible::updateAccessibility(&event);
+        }
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         // What the focus comes to is read then, with the description (the value's text).
+        // The bridge hears a text that went stale first, before the focus is told.
         if (watched == slider_ && event->type() == QEvent::FocusIn) {
+            tell();
             said_ = valueText();
         }
         return QObject::eventFilter(watched, event);
@@ -43,12 +51,8 @@ protected:
 
 private:
     void changed() {
-        if (const QString value = valueText(); value != told_) {
-            told_ = value;
-            QAccessibleEvent event(slider_, QAccessible::DescriptionChanged);
-            QAccessible::updateAccessibility(&event);
-        }
-        const QString text = now();
+        tell();
+        const QString text = valueText();
         // A screen reader reads no change of a description; what the operator moved is said.
         if (slider_->hasFocus() && text != said_) {
             said_ = text;
@@ -132,6 +136,12 @@ void readSliderAs(QAbstractSlider* slider, std::function<QString(int position)> 
     if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(slider);
         made != nullptr && dynamic_cast<ReadSliderInterface*>(made) == nullptr) {
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+    }
+}
+
+void tellSliderPosition(QAbstractSlider* slider) {
+    if (SliderReader* reader = readerOf(slider)) {
+        reader->tell();
     }
 }
 

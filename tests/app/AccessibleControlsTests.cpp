@@ -11,6 +11,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
@@ -193,7 +194,10 @@ TEST_F(AccessibleControls, AnOpeningControlIsAnExpandablePushButtonThatTellsEach
 
 // A knob moved quietly (a playing clip's advance) is not told, and is not read either until its
 // value catches up: a reader that looked meanwhile would hear the change's text told again.
-TEST_F(AccessibleControls, ASliderMovedQuietlySaysItsNewTextOnceItsValueCatchesUp) {
+// A knob moved quietly (a playing clip's advance sets no value) is read where it stands: asked
+// directly, told to the bridge once when asked to or as the focus comes, and not told again when
+// the value catches up with the same text.
+TEST_F(AccessibleControls, ASliderMovedQuietlyReadsWhereItsKnobStands) {
     QSlider slider(Qt::Horizontal);
     slider.setRange(0, 10000);
     widgets::readSliderAs(&slider, [](int position) { return QStringLiteral("%1 s").arg(position / 1000); });
@@ -204,17 +208,28 @@ TEST_F(AccessibleControls, ASliderMovedQuietlySaysItsNewTextOnceItsValueCatchesU
 
     AccessibilityEvents events;
     events.remember(&slider);
+    const auto told = [&] {
+        int count = 0;
+        for (const auto& event : events.events()) {
+            count += event.type == QAccessible::DescriptionChanged && event.object == &slider;
+        }
+        return count;
+    };
     slider.setTracking(false);
     slider.setSliderPosition(3000);
-    EXPECT_EQ(description(), QStringLiteral("0 s")) << "a quiet move is read before it is told";
+    EXPECT_EQ(description(), QStringLiteral("3 s")) << "read where the knob stands, not its old value";
+    widgets::tellSliderPosition(&slider);
+    widgets::tellSliderPosition(&slider);
+    EXPECT_EQ(told(), 1);
+
+    slider.setSliderPosition(4000);
+    QFocusEvent focus(QEvent::FocusIn, Qt::TabFocusReason);
+    QApplication::sendEvent(&slider, &focus);
+    EXPECT_EQ(told(), 2) << "a stale text is told as the focus comes";
     slider.setTracking(true);
-    slider.setValue(3000);
-    EXPECT_EQ(description(), QStringLiteral("3 s"));
-    int told = 0;
-    for (const auto& event : events.events()) {
-        told += event.type == QAccessible::DescriptionChanged && event.object == &slider;
-    }
-    EXPECT_EQ(told, 1);
+    slider.setValue(4000);
+    EXPECT_EQ(description(), QStringLiteral("4 s"));
+    EXPECT_EQ(told(), 2);
     EXPECT_EQ(events.repeats().join(QStringLiteral("\n")).toStdString(), "");
 }
 

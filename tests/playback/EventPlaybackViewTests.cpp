@@ -24,6 +24,7 @@
 #include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -550,7 +551,14 @@ TEST_F(EventPlaybackViewTest, ThePlayerKeysWorkAwayFromTheSliderAndSayWhatTheyDi
         << time() << " after " << start;
     EXPECT_EQ(QApplication::focusWidget(), goToEvent) << "the arrow moved no focus";
     ASSERT_TRUE(waitUntil([&] { return !said().isEmpty(); }));
-    EXPECT_EQ(said().back().toStdString(), records::Formatters::mediaTime(p->currentTime.peek()));
+    EXPECT_EQ(said().back().toStdString(), PlaybackTexts::stepPosition(p->currentTime.peek(), 25));
+    // A second step is heard as a step: frames 0.04 s apart read two positions.
+    const QString first = said().back();
+    const qsizetype heard = said().size();
+    QTest::keyClick(goToEvent, Qt::Key_Right);
+    ASSERT_TRUE(waitUntil([&] { return settled(*p) && said().size() > heard; }));
+    EXPECT_NE(said().back(), first);
+    EXPECT_EQ(said().back().toStdString(), PlaybackTexts::stepPosition(p->currentTime.peek(), 25));
 
     const double before = p->currentTime.peek();
     QTest::keyClick(goToEvent, Qt::Key_PageUp);
@@ -575,6 +583,39 @@ TEST_F(EventPlaybackViewTest, ThePlayerKeysWorkAwayFromTheSliderAndSayWhatTheyDi
     QTest::keyClick(view->transport()->slider(), Qt::Key_Space);
     ASSERT_TRUE(waitUntil([&] { return !p->isPlaying.peek() && said().back().startsWith("Pausado em "); }))
         << said().join(" | ").toStdString();
+}
+
+// The playing clip moves the knob without a value; paused there, the slider reads the time the
+// text beside it shows, as the focus comes to it too (how the bridge is told is tested with it on).
+TEST(PlaybackTransportReading, TheSliderReadsWhereAPlayingClipLeftItsKnob) {
+    PlaybackTransport transport;
+    transport.show();
+    QSlider* slider = transport.slider();
+    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(slider);
+    const auto values = [](bool playing, double at) {
+        TransportValues v;
+        v.playing = playing;
+        v.currentTime = at;
+        v.duration = 60;
+        v.layoutDuration = 60;
+        return v;
+    };
+    transport.setValues(values(false, 4.1));
+    EXPECT_EQ(read->text(QAccessible::Description), QStringLiteral("00:00:04"));
+    for (const double at : {4.5, 9.0, 15.2}) {
+        transport.setValues(values(true, at));
+    }
+    transport.setValues(values(false, 15.2));
+    transport.setValues(values(false, 15.2));
+    const QString shown = transport.findChild<widgets::PaintedText*>("positionText")->text();
+    EXPECT_EQ(shown, QStringLiteral("00:00:15 / 00:01:00"));
+    EXPECT_EQ(read->text(QAccessible::Description), QStringLiteral("00:00:15"));
+
+    // Playing on, the knob moves ahead again; the focus that comes reads it there.
+    transport.setValues(values(true, 21.0));
+    QFocusEvent tab(QEvent::FocusIn, Qt::TabFocusReason);
+    QApplication::sendEvent(slider, &tab);
+    EXPECT_EQ(read->text(QAccessible::Description), QStringLiteral("00:00:21"));
 }
 
 TEST(PlayerKeys, AControlThatUsesAKeyKeepsIt) {

@@ -122,6 +122,29 @@ TEST(PlaybackTexts, GeometryProblemNamesBothSizesOnlyBeyondTwoPercent) {
     EXPECT_EQ(wholeNumber(1e300), "—");
 }
 
+// Two neighbouring frames never read the same position, whatever the frame rate.
+TEST(PlaybackTexts, AFrameStepReadsAPositionItsNeighbourDoesNot) {
+    struct Case {
+        double fps;
+        double at;
+        const char* said;
+        const char* next;
+    };
+    const Case cases[] = {
+        {25, 4.2, "00:00:04,20", "00:00:04,24"},       {25, 3.96, "00:00:03,96", "00:00:04,00"},
+        {30, 4.2333333, "00:00:04,23", "00:00:04,27"}, {60, 0, "00:00:00,00", "00:00:00,02"},
+        {120, 1, "00:00:01,000", "00:00:01,008"},      {5, 4.2, "00:00:04,2", "00:00:04,4"},
+        {10, 3600.5, "01:00:00,5", "01:00:00,6"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fps);
+        EXPECT_EQ(PlaybackTexts::stepPosition(c.at, c.fps), c.said);
+        EXPECT_EQ(PlaybackTexts::stepPosition(c.at + 1 / c.fps, c.fps), c.next);
+    }
+    EXPECT_EQ(PlaybackTexts::stepPosition(std::numeric_limits<double>::quiet_NaN(), 25),
+              records::Formatters::mediaTime(std::nullopt));
+}
+
 TEST(PlaybackTexts, ByteCountInTheFileStyle) {
     const std::pair<std::int64_t, std::string> cases[] = {
         {0, "Zero KB"},
