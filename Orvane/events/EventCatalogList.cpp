@@ -50,6 +50,8 @@ EventCatalogList::EventCatalogList(QWidget* parent)
     verticalHeader()->hide();
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    // The operator's own scrolling decides where the list stands from then on.
+    connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this, [this] { heldAtTop_ = false; });
 }
 
 void EventCatalogList::setRowSize(int minimumWidth, int height) {
@@ -96,8 +98,9 @@ void EventCatalogList::rowsAboutToBeInserted(const QModelIndex& parent, int star
         // A layout asked for earlier repaints as it asked: only the insertion's own is made quietly.
         executeDelayedItemsLayout();
     }
-    if (verticalScrollBar()->value() <= 0) {
-        // At the very top the new rows come into view.
+    const bool pointed = viewport()->underMouse();
+    if (verticalScrollBar()->value() <= 0 && !pointed) {
+        // At the very top the new rows come into view, unless the pointer is on a row.
         if (start == 0 && shown) {
             insertion_ = Insertion::intoView;
         }
@@ -113,6 +116,21 @@ void EventCatalogList::rowsAboutToBeInserted(const QModelIndex& parent, int star
     if (shown) {
         insertion_ = Insertion::aboveView;
     }
+    // What the operator aims at stays under the pointer: the rows above wait out of view until it
+    // leaves the list.
+    if (verticalScrollBar()->value() <= 0) {
+        heldAtTop_ = true;
+    }
+}
+
+bool EventCatalogList::viewportEvent(QEvent* event) {
+    // Back to the top the list was held away from, once the pointer has left it (a menu opened
+    // from a row takes the pointer too: its row stays until the menu closes).
+    if (event->type() == QEvent::Leave && heldAtTop_ && QApplication::activePopupWidget() == nullptr) {
+        heldAtTop_ = false;
+        verticalScrollBar()->setValue(0);
+    }
+    return QTableView::viewportEvent(event);
 }
 
 void EventCatalogList::rowsInserted(const QModelIndex& parent, int start, int end) {

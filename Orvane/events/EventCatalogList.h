@@ -15,10 +15,12 @@
 // double click and release reach the table where that row is now. When that row left the list
 // meanwhile, the second click does nothing.
 //
-// Rows inserted above what is shown, while the list is scrolled away from its top, leave the shown
-// rows where they are on screen: the scroll position moves with the insertion (at the very top the
-// new rows push the others down). So does a list replaced as a whole (a reload) that still holds
-// the event at the top of what is shown. Main thread only.
+// Rows inserted above what is shown, while the list is scrolled away from its top or the pointer is
+// over it, leave the shown rows where they are on screen: the scroll position moves with the
+// insertion, so what a click, a double click or a menu acts on is the row the operator aimed at.
+// At the very top with the pointer elsewhere the new rows push the others down; a list held away
+// from its top that way goes back to it when the pointer leaves, unless the operator scrolled. So does a list
+// replaced as a whole (a reload) that still holds the event at the top of what is shown. Main thread only.
 //
 // Such an insertion repaints no more than it changes. At the top, the pixels on screen move down by
 // the new rows and only the rows coming into view are painted (with the edges that other widgets
@@ -59,6 +61,7 @@ protected:
     void updateGeometries() override;
     void doItemsLayout() override;
     void scrollContentsBy(int dx, int dy) override;
+    bool viewportEvent(QEvent* event) override;
 
 private:
     void rowsAboutToBeInserted(const QModelIndex& parent, int start, int end);
@@ -93,6 +96,8 @@ private:
     Insertion insertion_ = Insertion::repaint;
     bool quietLayout_ = false;
     bool keepPixels_ = false;
+    // The list was at its top when rows came in under the pointer, and keeps them out of view.
+    bool heldAtTop_ = false;
 
     // The top row on screen before an insertion above it, and how far from the top it was.
     QPersistentModelIndex anchor_;

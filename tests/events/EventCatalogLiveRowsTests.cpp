@@ -23,6 +23,8 @@
 #include "widgets/PaintedText.h"
 
 #include <QAbstractItemView>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
@@ -158,17 +160,65 @@ TEST_F(EventCatalogLiveRows, NewEventsAboveAScrolledListLeaveTheShownRowsInPlace
     EXPECT_EQ(eventAt(*view, QPoint(200, 10)), "evt_live_c");
 }
 
+// At the top of the list, the row under the pointer stays under it while events arrive: the menu a
+// right click opens is that row's. Once the pointer leaves, the list shows its top again.
+TEST_F(EventCatalogLiveRows, AtTheTopTheRowUnderThePointerKeepsItsPlaceAndItsMenu) {
+    auto view = makeView({1200, 520});
+    QScrollBar* bar = view->list()->verticalScrollBar();
+    ASSERT_EQ(bar->value(), 0);
+    QWidget* rows = view->list()->viewport();
+    const QPoint pointer(200, 4 * events::EventCatalogDelegate::rowHeight + 10);
+    // The pointer comes over the row as the window system brings it.
+    QWindow* handle = view->windowHandle();
+    const QPoint inWindow = rows->mapTo(view.get(), pointer);
+    qt_handleMouseEvent(handle, inWindow, handle->mapToGlobal(inWindow), Qt::NoButton, Qt::NoButton,
+                        QEvent::MouseMove, Qt::NoModifier, 6'000'000);
+    ASSERT_TRUE(waitUntil([&] { return rows->underMouse(); }));
+    const std::string under = eventAt(*view, pointer);
+    ASSERT_FALSE(under.empty());
+
+    for (const char* id : {"evt_live_top_a", "evt_live_top_b"}) {
+        streamEvent(id, "Luz ao vivo");
+        EXPECT_EQ(eventAt(*view, pointer), under) << "at once, before any paint";
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(eventAt(*view, pointer), under);
+    }
+    QContextMenuEvent rightClick(QContextMenuEvent::Mouse, pointer, rows->mapToGlobal(pointer));
+    QApplication::sendEvent(rows, &rightClick);
+    auto* menu = view->findChild<QMenu*>("rowMenu");
+    ASSERT_NE(menu, nullptr);
+    ASSERT_FALSE(menu->actions().isEmpty());
+    menu->actions().front()->trigger(); // "Ver evento"
+    EXPECT_EQ(model->navigation.reviewEventID.peek(), under);
+    menu->close();
+    model->closeReview();
+    ASSERT_TRUE(settle());
+
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(rows, &leave);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_EQ(eventAt(*view, QPoint(200, 10)), "evt_live_top_b") << "the newest first once the pointer left";
+}
+
 TEST_F(EventCatalogLiveRows, ADoubleClickOpensTheRowItsFirstClickWasOnWhateverArrivesBetween) {
     auto view = makeView({1200, 520});
     ASSERT_EQ(view->list()->verticalScrollBar()->value(), 0) << "shown from the top";
     const QPoint pointer(200, 2 * events::EventCatalogDelegate::rowHeight + 10);
     const QPoint inWindow = view->list()->viewport()->mapTo(view.get(), pointer);
 
-    // A live event between the clicks moves every row down under the pointer.
+    // The first event taken out between the clicks moves every row up under the pointer (a live
+    // event no longer moves them: the rows under the pointer stay).
+    const auto removeEvent = [&](const std::string& id) {
+        model->catalog.events.mutate(
+            [&](auto& held) { held.eraseIf([&](const records::Event& event) { return event.id == id; }); });
+        model->catalog.eventChanges.tell({app::EventListChange::Kind::removed, {id}});
+        ASSERT_TRUE(settle());
+    };
     const std::string under = eventAt(*view, pointer);
     ASSERT_FALSE(under.empty());
     orvane::testing::timedClick(view.get(), inWindow, 7'000'000);
-    streamEvent("evt_live_between", "Luz entre os cliques");
+    removeEvent(eventAt(*view, QPoint(200, 10)));
     ASSERT_NE(eventAt(*view, pointer), under) << "the rows moved";
     orvane::testing::timedClick(view.get(), inWindow, 7'000'150);
     EXPECT_EQ(model->navigation.reviewEventID.peek(), under);
@@ -181,13 +231,7 @@ TEST_F(EventCatalogLiveRows, ADoubleClickOpensTheRowItsFirstClickWasOnWhateverAr
     // The row clicked first leaves the list before the second click: that click does nothing.
     const std::string gone = eventAt(*view, pointer);
     orvane::testing::timedClick(view.get(), inWindow, 7'010'000);
-    model->catalog.events.mutate([&](auto& held) {
-        held.rewrite([&](auto& list) {
-            std::erase_if(list, [&](const records::Event& event) { return event.id == gone; });
-        });
-    });
-    model->catalog.eventChanges.tell({app::EventListChange::Kind::replacedAll, {}});
-    ASSERT_TRUE(settle());
+    removeEvent(gone);
     ASSERT_NE(eventAt(*view, pointer), gone);
     orvane::testing::timedClick(view.get(), inWindow, 7'010'150);
     EXPECT_EQ(model->navigation.reviewEventID.peek(), std::nullopt);
@@ -195,7 +239,7 @@ TEST_F(EventCatalogLiveRows, ADoubleClickOpensTheRowItsFirstClickWasOnWhateverAr
     // Clicks further apart than the interval are two clicks, each on what it lands on.
     const std::string next = eventAt(*view, pointer);
     orvane::testing::timedClick(view.get(), inWindow, 7'020'000);
-    streamEvent("evt_live_later", "Luz depois");
+    removeEvent(eventAt(*view, QPoint(200, 10)));
     const std::string landed = eventAt(*view, pointer);
     orvane::testing::timedClick(view.get(), inWindow, 7'030'000);
     EXPECT_EQ(model->navigation.reviewEventID.peek(), std::nullopt);
