@@ -127,19 +127,21 @@ void EventInspectorSlot::refresh() {
     } else {
         events::EventInspectorParts parts;
         const app::ModelView m = model_;
-        parts.liveProfile = [m](QWidget* parent) {
+        const auto savedProfile = [m](const std::string& eventID, QWidget* parent) -> QWidget* {
+            return new review::SavedObjectProfileView(
+                {m.link, m.linkOps, m.catalog, m.catalogOps, m.stationOps, m.review}, eventID, parent);
+        };
+        // A followed track gone from the live picture shows as its event, with the saved picture.
+        parts.liveProfile = [m, savedProfile](QWidget* parent) {
             return new events::LiveObjectProfileView(
-                {m.link, m.navigation, m.catalogOps, m.picture, m.pictureOps}, parent);
+                {m.link, m.navigation, m.catalogOps, m.picture, m.pictureOps}, savedProfile, parent);
         };
         parts.thumbnail = [m](const records::Event& event, QWidget* parent) {
             auto* view = new events::EventThumbnailView({m.link, m.linkOps}, parent);
             view->setEvent(event);
             return view;
         };
-        parts.savedProfile = [m](const std::string& eventID, QWidget* parent) {
-            return new review::SavedObjectProfileView(
-                {m.link, m.linkOps, m.catalog, m.catalogOps, m.stationOps, m.review}, eventID, parent);
-        };
+        parts.savedProfile = savedProfile;
         current_ = new events::EventInspector(
             {model_.link, model_.linkOps, model_.navigation, model_.navigationOps, model_.catalog,
              model_.catalogOps, model_.pictureOps, model_.review, model_.reviewOps, model_.busyKeys},

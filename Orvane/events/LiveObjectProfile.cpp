@@ -124,11 +124,14 @@ ObjectProfileCardInputs LiveObjectProfile::card(const Parts& model, platform::Wa
         card.isStale = true;
     }
 
-    // 11: the name.
+    // 11: the name. Where no label names the event's own object, the event names it: an id is the
+    // last resort.
     if (overlay && overlay->label) {
         card.identifier = widgets::qs(*overlay->label);
-    } else if (track) {
-        card.identifier = widgets::qs(track->label ? *track->label : trackID.value_or("Nenhum objeto"));
+    } else if (track && track->label && !track->label->empty()) {
+        card.identifier = widgets::qs(*track->label);
+    } else if (event && (!trackID || trackID == event->primaryTrackId)) {
+        card.identifier = widgets::qs(records::eventName(*event));
     } else {
         card.identifier = widgets::qs(trackID.value_or("Nenhum objeto"));
     }
@@ -163,8 +166,30 @@ ObjectProfileCardInputs LiveObjectProfile::card(const Parts& model, platform::Wa
     return card;
 }
 
+std::optional<records::Event> LiveObjectProfile::eventOfGoneTrack(const Parts& model) {
+    const std::optional<std::string> trackID = model.pictureOps.liveProfileTrackID();
+    if (!trackID || model.catalogOps.track(trackID) ||
+        (model.pictureOps.liveCropMatchesSelection() && model.picture.liveCrop.get())) {
+        return std::nullopt;
+    }
+    const app::Selection selection = model.navigation.selection.get();
+    if (std::optional<std::string> id = selection.trackID()) {
+        return model.catalogOps.eventForTrack(*id);
+    }
+    if (std::optional<std::string> id = selection.eventID()) {
+        return model.catalogOps.event(id);
+    }
+    return std::nullopt;
+}
+
 LiveObjectProfileView::LiveObjectProfileView(Parts model, QWidget* parent)
     : LiveObjectProfileView(model, platform::Clock::system(), parent) {}
+
+LiveObjectProfileView::LiveObjectProfileView(Parts model, SavedProfile savedProfile, QWidget* parent)
+    : LiveObjectProfileView(model, platform::Clock::system(), parent) {
+    makeSaved_ = std::move(savedProfile);
+    tracker_->refreshNow();
+}
 
 LiveObjectProfileView::LiveObjectProfileView(Parts model, platform::Clock& clock, QWidget* parent)
     : QWidget(parent)
@@ -182,6 +207,26 @@ LiveObjectProfileView::LiveObjectProfileView(Parts model, platform::Clock& clock
 }
 
 void LiveObjectProfileView::refresh() {
+    const std::optional<records::Event> gone =
+        makeSaved_ ? LiveObjectProfile::eventOfGoneTrack(model_) : std::nullopt;
+    if (gone) {
+        if (saved_ == nullptr || savedEventID_ != gone->id) {
+            delete saved_;
+            saved_ = makeSaved_(gone->id, this);
+            savedEventID_ = gone->id;
+            static_cast<QVBoxLayout*>(layout())->insertWidget(0, saved_);
+        }
+        card_->hide();
+        saved_->show();
+        return;
+    }
+    if (saved_ != nullptr) {
+        saved_->hide();
+        saved_->deleteLater();
+        saved_ = nullptr;
+        savedEventID_.clear();
+    }
+    card_->show();
     card_->setInputs(LiveObjectProfile::card(model_, clock_.now()));
 }
 

@@ -147,9 +147,6 @@ QWidget* AnalysisPanel::jobBlock(const records::AnalysisJob& job) {
         new PaintedText(qs(ReviewTexts::jobLine(job)), Typography::callout(), Theme::textPrimary(), block);
     text->setObjectName("jobLine");
     line->addWidget(text);
-    if (job.useLlm == true) {
-        line->addWidget(new widgets::Chip(QStringLiteral("com IA"), Theme::textSecondary(), block));
-    }
     if (!records::isTerminal(job)) {
         auto* spinner = new widgets::ActivitySpinner(block);
         spinner->setObjectName("jobProgress");

@@ -108,7 +108,9 @@ bool ReviewTexts::canAnalyse(bool connected, bool readOnly, const std::optional<
 }
 
 std::string ReviewTexts::jobLine(const records::AnalysisJob& job) {
-    return "Tarefa " + job.id + ": " + Labels::analysisState(job.state).text;
+    // Named by what it does; its id names it to nobody.
+    const char* kind = job.useLlm == true ? "Análise com IA" : "Análise determinística";
+    return std::string(kind) + ": " + Labels::analysisState(job.state).text;
 }
 
 std::string ReviewTexts::similarLine(const records::SimilarReviewed& similar) {

@@ -60,7 +60,8 @@ struct ReviewTexts {
     static std::string llmCheckboxHelp(const std::optional<records::ProviderStatus>& status);
     static std::string emptyAnalysisText(const std::optional<records::ProviderStatus>& status);
     static bool canAnalyse(bool connected, bool readOnly, const std::optional<records::AnalysisJob>& job);
-    // "Tarefa <id>: <state label>".
+    // "<kind>: <state label>", the kind "Análise determinística" or, with the language model,
+    // "Análise com IA".
     static std::string jobLine(const records::AnalysisJob& job);
     // "<classification> • distância <d>".
     static std::string similarLine(const records::SimilarReviewed& similar);

@@ -166,12 +166,17 @@ events::ObjectProfileCardInputs SavedObjectProfileView::cardInputs(const std::st
         ObjectProfileContent::features(event, track, trackID);
 
     events::ObjectProfileCardInputs card;
-    if (track) {
-        card.identifier = widgets::qs(track->label && !track->label->empty() ? *track->label : track->id);
+    // The track's label, else, for the event's own object, the event's name (a just-recorded
+    // event's tracks and keyframe are still loading); an id only where nothing else names it.
+    const bool eventsOwn = event && (!trackID || trackID == event->primaryTrackId);
+    if (track && track->label && !track->label->empty()) {
+        card.identifier = widgets::qs(*track->label);
+    } else if (eventsOwn) {
+        card.identifier = widgets::qs(records::eventName(*event));
+    } else if (track) {
+        card.identifier = widgets::qs(track->id);
     } else if (trackID) {
         card.identifier = widgets::qs(*trackID);
-    } else if (event) {
-        card.identifier = widgets::qs(records::eventName(*event));
     } else {
         card.identifier = widgets::qs(eventID_);
     }

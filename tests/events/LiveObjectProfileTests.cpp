@@ -216,3 +216,50 @@ TEST_F(LiveProfile, TheViewAgesEverySecond) {
     EXPECT_TRUE(orvane::testing::waitUntil([&] { return status->text().startsWith("Última observação"); }));
     EXPECT_EQ(status->color(), Theme::orange());
 }
+
+// A followed track that is no longer in the live picture (an event chosen in the catalogue, then
+// back to the observe section) is named and shown as the event it belongs to, with its saved
+// picture; its track back in the picture brings the live card back.
+TEST_F(LiveProfile, AFollowedTrackGoneFromThePictureShowsItsEvent) {
+    LiveScene gone;
+    gone.crop = false;
+    const auto model = build(gone);
+    records::Event event;
+    event.id = "evt_luz";
+    event.label = "Luz em movimento";
+    event.primaryTrackId = "trk_live_1_1";
+    event.trackIds = std::vector<std::string>{"trk_live_1_1"};
+    model->catalog.events.set({event});
+    struct Case {
+        const char* what;
+        app::Selection selection;
+        const char* identifier;
+        bool saved;
+    };
+    const Case cases[] = {
+        {"the event chosen, its track gone", app::Selection::event("evt_luz"), "Luz em movimento", true},
+        {"the track chosen, gone, its event known", app::Selection::track("trk_live_1_1"), "Luz em movimento",
+         true},
+        {"a track of no event, gone", app::Selection::track("trk_live_9_9"), "trk_live_9_9", false},
+        {"the live track", app::Selection::track("t1"), "Trilha 1", false},
+    };
+    std::vector<std::string> made;
+    events::LiveObjectProfileView view(
+        events::liveProfileParts(model->view()),
+        [&](const std::string& eventID, QWidget* parent) {
+            made.push_back(eventID);
+            return new QWidget(parent);
+        },
+        nullptr);
+    view.show();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        model->navigation.selection.set(c.selection);
+        ASSERT_TRUE(orvane::testing::settle());
+        EXPECT_EQ(LiveObjectProfile::card(events::liveProfileParts(model->view()), clock.now()).identifier,
+                  c.identifier);
+        EXPECT_EQ(view.savedProfile() != nullptr && view.savedProfile()->isVisible(), c.saved);
+        EXPECT_EQ(view.card()->isVisible(), !c.saved);
+    }
+    EXPECT_EQ(made, std::vector<std::string>({"evt_luz"})) << "one saved profile for the one event";
+}

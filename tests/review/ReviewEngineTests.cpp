@@ -115,7 +115,8 @@ TEST_F(ReviewScreenOnEngine, AnalyseRunsAJobToDone) {
     const std::string jobID = model->catalog.jobsByEvent.peek().at(event->id).id;
     auto* line = view.findChild<widgets::PaintedText*>("jobLine");
     ASSERT_NE(line, nullptr);
-    EXPECT_TRUE(line->text().startsWith(QString::fromStdString("Tarefa " + jobID + ": ")));
+    EXPECT_EQ(line->text(), QStringLiteral("Análise determinística: Concluída"));
+    EXPECT_FALSE(line->text().contains(QString::fromStdString(jobID)));
     EXPECT_FALSE(panel->cancelButton()->isVisible()) << "no cancel for a finished job";
     EXPECT_TRUE(panel->analyseButton()->isEnabled()) << "a finished job lets the operator ask again";
     EXPECT_EQ(view.findChild<QWidget*>("jobProgress"), nullptr);

@@ -191,6 +191,25 @@ TEST(ReviewTexts, AnalysisLines) {
     EXPECT_EQ(ReviewTexts::imagesLine(llm), "Imagens enviadas ao modelo");
     llm.imagesSent = false;
     EXPECT_EQ(ReviewTexts::imagesLine(llm), "Somente evidências medidas em texto (sem imagens)");
+
+    // A job is named by its kind, never by its id.
+    struct JobCase {
+        std::optional<bool> useLlm;
+        std::optional<std::string> state;
+        const char* line;
+    };
+    const JobCase jobs[] = {
+        {std::nullopt, "done", "Análise determinística: Concluída"},
+        {false, "failed", "Análise determinística: Falhou"},
+        {true, "done", "Análise com IA: Concluída"},
+    };
+    for (const JobCase& c : jobs) {
+        records::AnalysisJob job;
+        job.id = "job_60ed18f6f5";
+        job.useLlm = c.useLlm;
+        job.state = c.state;
+        EXPECT_EQ(ReviewTexts::jobLine(job), c.line);
+    }
 }
 
 TEST(ReviewTexts, HistoryIsNewestFirstAndStable) {

@@ -62,6 +62,10 @@ TEST_F(SavedProfileOnEngine, CutsTheObjectFromTheSavedKeyframe) {
     SavedObjectProfileView view(savedParts(model->view()), eventID);
     view.show();
     EXPECT_EQ(status(view), QStringLiteral("Carregando imagem…"));
+    // While its tracks and keyframe load, the event's name names the object, not a track id.
+    ASSERT_TRUE(model->event(eventID));
+    EXPECT_EQ(view.card()->inputs().identifier,
+              QString::fromStdString(records::eventName(*model->event(eventID))));
     ASSERT_TRUE(waitUntil([&] { return settled(view); }, 20s));
     EXPECT_EQ(status(view), QStringLiteral("Quadro salvo")) << emptyText(view).toStdString();
     EXPECT_TRUE(view.card()->showsPicture());
