@@ -120,8 +120,7 @@ QWidget* EventEvidenceGallery::column(const Column& entry, QWidget* parent) {
     stack->addWidget(caption);
 
     if (const std::optional<records::Keyframe> keyframe = records::keyframe(event_, entry.name)) {
-        const QString badge =
-            QString::fromStdString(records::Formatters::mediaTimeShort(keyframe->mediaPtsS));
+        const QString badge = QString::fromStdString(EvidenceStill::clipPosition(keyframe->mediaPtsS));
         auto* block = new KeyframeImageBlock({model_.link, model_.linkOps}, event_, entry.name, badge, 8,
                                              QMargins(7, 3, 7, 3), view);
         stack->addWidget(block);

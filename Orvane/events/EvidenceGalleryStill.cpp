@@ -63,9 +63,14 @@ QString EvidenceStill::reloadKey(const records::Event& event) {
     return event.clip && event.clip->state ? QString::fromStdString(*event.clip->state) : QString();
 }
 
+std::string EvidenceStill::clipPosition(std::optional<double> seconds) {
+    const std::string shown = Formatters::mediaTimeShort(seconds);
+    return seconds && std::isfinite(*seconds) && *seconds >= 0 ? "+" + shown : shown;
+}
+
 std::string EvidenceStill::relativeTime(const records::Event& event, const records::Keyframe& keyframe,
                                         const std::string& startText) {
-    const std::string shortTime = Formatters::mediaTimeShort(keyframe.mediaPtsS);
+    const std::string shortTime = clipPosition(keyframe.mediaPtsS);
     if (!keyframe.mediaPtsS || !event.start || !event.start->mediaPtsS) {
         return shortTime;
     }

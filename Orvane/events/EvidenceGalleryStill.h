@@ -33,9 +33,12 @@ public:
     static std::optional<QString> keyframePath(const std::string& eventID, const std::string& name);
     // The state of the event's clip, or the empty text: a change of it fetches the stills again.
     static QString reloadKey(const records::Event& event);
-    // The keyframe's short media time, after "<startText>" when it lies within 0.05 s of the event's
-    // start, or after "1,5 s antes • " / "2 s depois • " otherwise; the short media time alone when
-    // either time is missing.
+    // A position in the clip's video as it stands beside a capture time: marked as an offset into
+    // the video ("+04:45:12"), so that it never reads as a time of day; "—" without a time.
+    static std::string clipPosition(std::optional<double> seconds);
+    // The keyframe's position in the video (`clipPosition`), after "<startText>" when it lies within
+    // 0.05 s of the event's start, or after "1,5 s antes • " / "2 s depois • " otherwise; the
+    // position alone when either time is missing.
     static std::string relativeTime(const records::Event& event, const records::Keyframe& keyframe,
                                     const std::string& startText);
 };

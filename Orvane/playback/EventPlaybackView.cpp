@@ -700,8 +700,7 @@ void EventPlaybackView::refreshStatus(const Snapshot& s) {
         if ((s.marker.kind == player::ReplayMarker::Case::measured ||
              s.marker.kind == player::ReplayMarker::Case::repeatedFrame) &&
             s.marker.observation) {
-            v.recordingTime =
-                std::string(Texts::recordingInstant) + Formatters::mediaTime(s.marker.observation->pts);
+            v.recordingTime = Texts::recordingInstantText(s.marker.observation->pts);
         }
         break;
     }

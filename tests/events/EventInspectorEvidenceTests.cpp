@@ -5,6 +5,7 @@
 #include "events/EvidenceGallery.h"
 #include "events/EvidenceGalleryStill.h"
 #include "events/StillFocusView.h"
+#include "playback/PlaybackTexts.h"
 #include "presentation/Labels.h"
 #include "records/Formatters.h"
 #include "support/WaitUntil.h"
@@ -12,6 +13,7 @@
 #include "widgets/RemoteImage.h"
 
 #include <QApplication>
+#include <QRegularExpression>
 
 using namespace orvane;
 using events::EventEvidenceGallery;
@@ -50,8 +52,9 @@ protected:
     static void settle() { EXPECT_TRUE(orvane::testing::settle()); }
 };
 
+// A keyframe's place in the clip as the gallery writes it: a position in the video.
 std::string shortTime(double seconds) {
-    return Formatters::mediaTimeShort(seconds);
+    return "+" + Formatters::mediaTimeShort(seconds);
 }
 
 } // namespace
@@ -85,6 +88,35 @@ TEST_F(Evidence, RelativeTimesOfAKeyframe) {
     records::Event noTime = event("e");
     noTime.start = records::TimeRef{};
     EXPECT_EQ(EventEvidenceGallery::relativeTime(noTime, {"edge", 14.0}), shortTime(14.0));
+}
+
+// An event 17,000 s into its clip, captured at 03:45:13: no badge or line of its gallery reads as a
+// clock time (04:43:20) beside that capture time; each says it is a position in the video.
+TEST_F(Evidence, PositionsDeepInAClipReadAsPositionsInTheVideo) {
+    records::Event e = withKeyframes(
+        {keyframe("before", 16999.0), keyframe("edge", 17000.0), keyframe("after", 17001.5)}, 17000.0);
+    e.start->captureUtc = "2025-06-15T06:45:13Z";
+    EventEvidenceGallery gallery(galleryParts(model->view()), e);
+    const QRegularExpression bareClock(QStringLiteral("(^|[^+\\d:])\\d\\d:\\d\\d:\\d\\d"));
+    QStringList texts;
+    for (const widgets::PaintedText* text : gallery.findChildren<widgets::PaintedText*>()) {
+        texts << text->text();
+    }
+    for (const char* name : {"before", "edge", "after"}) {
+        texts << gallery.findChild<QWidget*>(QStringLiteral("still_") + QString::fromLatin1(name))
+                     ->accessibleDescription();
+    }
+    for (const QString& text : texts) {
+        EXPECT_FALSE(bareClock.match(text).hasMatch()) << text.toStdString();
+    }
+    EXPECT_EQ(
+        gallery.findChild<QWidget*>("column_edge")->findChild<widgets::PaintedText*>("badgeText")->text(),
+        QStringLiteral("+04:43:20"));
+    EXPECT_EQ(columnText(gallery, "before", "relativeTime"), QStringLiteral("1 s antes \u2022 +04:43:19"));
+    EXPECT_EQ(columnText(gallery, "after", "relativeTime"), QStringLiteral("1,5 s depois \u2022 +04:43:21"));
+    EXPECT_EQ(EventStillFocusView::relativeTime(e, {"edge", 17000.0}), "início \u2022 +04:43:20");
+    EXPECT_EQ(playback::PlaybackTexts::recordingInstantText(17000.0), "• instante da gravação +04:43:20,0");
+    EXPECT_EQ(playback::PlaybackTexts::recordingInstantText(std::nullopt), "• instante da gravação \u2014");
 }
 
 TEST_F(Evidence, StillPathsAreOneSegmentEach) {
