@@ -91,6 +91,11 @@ function(orvane_unity_check)
     add_test(NAME build.CoAwaitTemporaries
              COMMAND ${ORVANE_PYTHON} ${PROJECT_SOURCE_DIR}/cmake/check-coawait-temporaries.py
                      ${PROJECT_SOURCE_DIR}/Orvane ${PROJECT_SOURCE_DIR}/tests)
+    # No test, benchmark or script writes a fixed name in the shared temporary folder
+    # (cmake/check-temporary-names.py).
+    add_test(NAME build.NoFixedTemporaryNames
+             COMMAND ${ORVANE_PYTHON} ${PROJECT_SOURCE_DIR}/cmake/check-temporary-names.py
+                     ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/scripts)
 endfunction()
 
 function(orvane_test folder)

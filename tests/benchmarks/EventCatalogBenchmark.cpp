@@ -5,8 +5,12 @@
 // keyframes the engine does not have (their thumbnails end in the failure look). Last, what one
 // new event from the stream costs the main thread, from its record to the repainted catalogue, with
 // 1,000, 10,000 and 100,000 events loaded, and how far it raises the peak resident size.
-// Run: build/tests/benchmarks/bench_event_catalog [rows scrolled per frame, default 3]
+// Run: build/tests/benchmarks/bench_event_catalog [rows scrolled per frame, default 3 | --quick]
+// The repaint while scrolling is measured at 1,000, 10,000 and 100,000 events, each beside one
+// full-size decode of a real keyframe timed just before and just after it; `--quick` scrolls fewer
+// frames at each length and prints only those ratios.
 
+#include "BenchFigures.h"
 #include "app-model/AppModel.h"
 #include "connection/APIClient.h"
 #include "connection/MemoryKeyValueStore.h"
@@ -35,6 +39,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <numeric>
 #include <qcoro/qcorofuture.h>
@@ -129,6 +134,68 @@ void liveEvents(app::AppModel& model, events::EventCatalogView& view, const std:
                 median(cpu), median(wall), double(std::max<std::int64_t>(0, rise)) / 1048576.0);
 }
 
+double mean(const std::vector<double>& values) {
+    return values.empty() ? 0 : std::accumulate(values.begin(), values.end(), 0.0) / double(values.size());
+}
+
+// This thread's CPU milliseconds for one full-size decode of `jpeg` (the mean of 40).
+double fullDecodeMs(const QByteArray& jpeg) {
+    const int rounds = 40;
+    const double start = threadCpuMs();
+    for (int i = 0; i < rounds; ++i) {
+        (void)connection::RemoteImageFile::decode(jpeg);
+    }
+    return (threadCpuMs() - start) / rounds;
+}
+
+struct Scrolled {
+    std::vector<double> cpu;    // the main thread's CPU milliseconds of each repaint
+    std::vector<double> wall;   // and the wall clock's
+    std::vector<double> ratios; // each round's mean repaint over the keyframe decode timed beside it
+};
+
+// With `count` events loaded, the list scrolled from its top `rowsPerFrame` rows a frame, its whole
+// viewport repainted at once at each step, in `rounds` rounds of `framesPerRound` frames; the event
+// loop runs between the steps (preview frames, thumbnail loads, queued refreshes). Before each round
+// one full-size decode of `keyframe` is timed, so that each round's repaints are set beside a decode
+// of the same minute.
+Scrolled scrollThrough(app::AppModel& model, events::EventCatalogView& view,
+                       const std::vector<records::Event>& demo, std::size_t count, int rowsPerFrame,
+                       int rounds, std::size_t framesPerRound, const QByteArray& keyframe) {
+    model.catalog.events.set(manyEvents(demo, count));
+    model.catalog.eventChanges.tell({app::EventListChange::Kind::replacedAll, {}});
+    model.catalog.eventsTotal.set(std::int64_t(count));
+    model.catalog.eventsNextOffset.set(std::int64_t(count));
+    QAbstractItemView* list = view.list();
+    list->scrollToTop();
+    orvane::testing::spinFor(1500ms); // first paints, first thumbnails, preview frames
+    QScrollBar* bar = list->verticalScrollBar();
+    const int step = rowsPerFrame * 84;
+    Scrolled out;
+    int value = 0;
+    for (int round = 0; round < rounds && value <= bar->maximum(); ++round) {
+        const double decode = bench::requireFloor("the keyframe decode", fullDecodeMs(keyframe));
+        double roundCpu = 0;
+        std::size_t frames = 0;
+        for (; value <= bar->maximum() && frames < framesPerRound; value += step, ++frames) {
+            bar->setValue(value);
+            QElapsedTimer timer;
+            timer.start();
+            const double cpuStart = threadCpuMs();
+            list->viewport()->repaint();
+            const double cpu = threadCpuMs() - cpuStart;
+            out.cpu.push_back(cpu);
+            out.wall.push_back(double(timer.nsecsElapsed()) / 1e6);
+            roundCpu += cpu;
+            QCoreApplication::processEvents();
+        }
+        if (frames > 0) {
+            out.ratios.push_back(roundCpu / double(frames) / decode);
+        }
+    }
+    return out;
+}
+
 double percentile(std::vector<double> values, double share) {
     if (values.empty()) {
         return 0;
@@ -142,6 +209,12 @@ double percentile(std::vector<double> values, double share) {
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     orvane::widgets::AppStyle::apply();
+    const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
+    const int rowsPerFrameArgument = !quick && argc > 1 ? std::atoi(argv[1]) : 3;
+    // Frames scrolled at each length, in rounds each beside a decode of its own: 10,000 rows in the
+    // full run, 1,200 in the quick one.
+    const int rounds = quick ? 5 : 10;
+    const std::size_t framesPerRound = quick ? 80 : 334;
 
     StandInEngine::Options options;
     options.testControl = false;
@@ -166,58 +239,10 @@ int main(int argc, char** argv) {
     }
 
     memoryAfter("connecting");
-    // 10,000 events: the demo's, then copies under new ids.
     const std::vector<records::Event> demo(model.catalog.events.peek().begin(),
                                            model.catalog.events.peek().end());
-    model.catalog.events.set(manyEvents(demo, 10'000));
-    model.catalog.eventChanges.tell({app::EventListChange::Kind::replacedAll, {}});
-    model.catalog.eventsTotal.set(10'000);
-    model.catalog.eventsNextOffset.set(10'000);
 
-    connection::RemoteImageStore images;
-    events::EventCatalogView view(events::catalogParts(model.view()), images);
-    view.resize(1440, 900);
-    memoryAfter("10000 events in the model");
-    view.show();
-    orvane::testing::spinFor(1500ms); // first paints, first thumbnails, preview frames
-    memoryAfter("the first paints");
-    QAbstractItemView* list = view.list();
-    QScrollBar* bar = list->verticalScrollBar();
-
-    // Scroll through the whole list, three rows a frame, painting each frame at once.
-    std::vector<double> frameMs;
-    std::vector<double> frameCpuMs;
-    const int step = (argc > 1 ? std::max(1, std::atoi(argv[1])) : 3) * 84;
-    QElapsedTimer scrolling;
-    scrolling.start();
-    for (int value = 0; value <= bar->maximum(); value += step) {
-        if (frameMs.size() % 250 == 0) {
-            std::fprintf(stderr, "frame %zu at %.1f s, %.1f MB\n", frameMs.size(),
-                         double(scrolling.elapsed()) / 1000,
-                         double(orvane::testing::residentBytes()) / 1048576.0);
-        }
-        bar->setValue(value);
-        QElapsedTimer timer;
-        timer.start();
-        const double cpuStart = threadCpuMs();
-        list->viewport()->repaint();
-        frameCpuMs.push_back(threadCpuMs() - cpuStart);
-        frameMs.push_back(double(timer.nsecsElapsed()) / 1e6);
-        QCoreApplication::processEvents(); // preview frames, thumbnail loads, queued refreshes
-    }
-    const double mean = std::accumulate(frameMs.begin(), frameMs.end(), 0.0) / double(frameMs.size());
-    std::printf("rows: %d, frames painted: %zu at %dx%d\n", list->model()->rowCount(), frameMs.size(),
-                view.width(), view.height());
-    std::printf("paint per frame (wall): mean %.2f ms, p95 %.2f ms, max %.2f ms (target under 4 ms)\n", mean,
-                percentile(frameMs, 0.95), percentile(frameMs, 1.0));
-    const double cpuMean =
-        std::accumulate(frameCpuMs.begin(), frameCpuMs.end(), 0.0) / double(frameCpuMs.size());
-    std::printf("paint per frame (main thread CPU): mean %.2f ms, p95 %.2f ms\n", cpuMean,
-                percentile(frameCpuMs, 0.95));
-    std::printf("thumbnails cached: %d\n", images.thumbnailCache().count());
-    memoryAfter("scrolling");
-
-    // One real keyframe, decoded at full size and at the row's size, on the main thread and off it.
+    // One real keyframe, fetched into this run's own folder: the floor every repaint is set beside.
     const records::Event* withKeyframe = nullptr;
     for (const records::Event& event : demo) {
         if (events::EventThumbnail::keyframeName(event)) {
@@ -225,40 +250,82 @@ int main(int argc, char** argv) {
             break;
         }
     }
+    QByteArray keyframe;
     if (withKeyframe) {
+        const bench::ScratchFolder scratch;
         const std::string path = *events::EventThumbnail::imagePath(
             *withKeyframe, *events::EventThumbnail::keyframeName(*withKeyframe));
-        const std::filesystem::path file =
-            std::filesystem::temp_directory_path() / "orvane-bench-keyframe.jpg";
+        const std::filesystem::path file = scratch.path() / "keyframe.jpg";
         bool fetched = false;
         platform::detach(fetchTo(model.link.api.peek(), path, file, &fetched));
         orvane::testing::waitUntil([&] { return fetched; }, 10s);
         QFile source(QString::fromStdString(file.string()));
-        source.open(QIODevice::ReadOnly);
-        const QByteArray bytes = source.readAll();
-        std::filesystem::remove(file);
+        if (fetched && source.open(QIODevice::ReadOnly)) {
+            keyframe = source.readAll();
+        }
+    }
+    const std::optional<QImage> full =
+        keyframe.isEmpty() ? std::nullopt : connection::RemoteImageFile::decode(keyframe);
+    if (!full) {
+        std::fprintf(stderr,
+                     "benchmark failed: no keyframe of the engine's events could be fetched and decoded\n");
+        return 3;
+    }
+    std::printf("keyframe %dx%d, %lld bytes\n", full->width(), full->height(),
+                static_cast<long long>(keyframe.size()));
+
+    connection::RemoteImageStore images;
+    events::EventCatalogView view(events::catalogParts(model.view()), images);
+    view.resize(1440, 900);
+    view.show();
+    const int rowsPerFrame = std::max(1, rowsPerFrameArgument);
+    try {
+        for (const std::size_t count : {std::size_t{1'000}, std::size_t{10'000}, std::size_t{100'000}}) {
+            const Scrolled scrolled =
+                scrollThrough(model, view, demo, count, rowsPerFrame, rounds, framesPerRound, keyframe);
+            const double ratio = median(scrolled.ratios);
+            std::printf(
+                "repaint at %zu rows, %zu frames of %d rows at %dx%d (main thread CPU): mean %.2f ms, "
+                "p95 %.2f ms; wall mean %.2f ms, p95 %.2f ms, max %.2f ms; over the keyframe decode of "
+                "each round: median %.2f, %.2f to %.2f (goal at most 0.5)\n",
+                count, scrolled.cpu.size(), rowsPerFrame, view.width(), view.height(), mean(scrolled.cpu),
+                percentile(scrolled.cpu, 0.95), mean(scrolled.wall), percentile(scrolled.wall, 0.95),
+                percentile(scrolled.wall, 1.0), ratio, percentile(scrolled.ratios, 0),
+                percentile(scrolled.ratios, 1.0));
+            const std::string key =
+                "catalog_repaint_" + std::to_string(count / 1000) + "k_per_keyframe_decode";
+            // The median round's ratio, set beside a floor of 1 so that an empty run still fails.
+            bench::reportRatio(key.c_str(), ratio, scrolled.ratios.empty() ? 0.0 : 1.0, 0.5);
+            memoryAfter(("scrolling " + std::to_string(count) + " rows").c_str());
+        }
+    } catch (const bench::NotMeasured& failure) {
+        return bench::notMeasured(failure);
+    }
+    std::printf("thumbnails cached: %d\n", images.thumbnailCache().count());
+    if (quick) {
+        model.sse.stop();
+        model.preview.stop();
+        engine.stop();
+        return 0;
+    }
+
+    // The keyframe decoded at the row's size, on the main thread and off it.
+    {
         const QSize row(264, 148);
         const int rounds = 40;
-        const auto timed = [&](QSize size) {
-            const double start = threadCpuMs();
-            for (int i = 0; i < rounds; ++i) {
-                (void)connection::RemoteImageFile::decode(bytes, size);
-            }
-            return (threadCpuMs() - start) / rounds;
-        };
-        const std::optional<QImage> full = connection::RemoteImageFile::decode(bytes);
-        std::printf("keyframe %dx%d, %lld bytes\n", full ? full->width() : 0, full ? full->height() : 0,
-                    static_cast<long long>(bytes.size()));
-        std::printf(
-            "decode on the main thread: full size %.2f ms, at the row's size (scaled decode) %.2f ms\n",
-            timed(QSize()), timed(row));
+        const double start = threadCpuMs();
+        for (int i = 0; i < rounds; ++i) {
+            (void)connection::RemoteImageFile::decode(keyframe, row);
+        }
+        std::printf("decode on the main thread at the row's size (scaled decode): %.2f ms\n",
+                    (threadCpuMs() - start) / rounds);
         const double mainStart = threadCpuMs();
         QElapsedTimer wall;
         wall.start();
         std::vector<QFuture<std::optional<QImage>>> work;
         for (int i = 0; i < rounds; ++i) {
-            work.push_back(
-                QtConcurrent::run([&bytes, row] { return connection::RemoteImageFile::decode(bytes, row); }));
+            work.push_back(QtConcurrent::run(
+                [&keyframe, row] { return connection::RemoteImageFile::decode(keyframe, row); }));
         }
         const double queued = threadCpuMs() - mainStart;
         for (auto& future : work) {

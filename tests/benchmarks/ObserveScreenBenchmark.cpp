@@ -7,11 +7,7 @@
 // window's way to the screen too; the default is the offscreen platform.
 // `bench_observe_screen decode URL` prints the CPU milliseconds of one plain TurboJPEG decode of the
 // pictures of the MJPEG stream at URL, back to back and at 25 a second (tests/benchmarks/observe-app.sh
-// sets it beside the application's stream thread). `bench_observe_screen window WxH [seconds]` shows a
-// bare window that paints a new picture of W x H pixels 25 times a second, each made on another
-// thread, and prints its main thread's and the whole process's CPU milliseconds a picture: the least
-// a Qt window on this display spends to show the live picture (observe-app.sh sets it beside the
-// application's main thread).
+// sets it beside the application's stream thread).
 //
 // The first case shows the live picture view as it was fed before: each picture as the engine sent
 // it, scaled as it is painted; the two others as the application runs it, each picture made on the
@@ -30,13 +26,20 @@
 //   - process core: the share of one core the whole process kept busy.
 //
 // The fourth case is the observe screen as an operator runs it: 25 pictures a second of 1280 px,
-// the scene's regions shown (then hidden, in a second row), while `mpv --no-config --no-audio --vo=null`
-// reads the same stream from the engine in the same seconds (a player that decodes every picture and shows
-// none). It reports the process's share of a core and mpv's, their ratio, the threads' shares, and the stream
-// thread's CPU per frame beside one plain TurboJPEG decode of the same pictures (measured right after, back
-// to back, on this thread). Pin the whole run to a few cores (taskset) so that both processes share the same
-// ones; mpv inherits the affinity.
+// the scene's regions shown (then hidden, in a second row), while a bare Qt window at the live
+// picture's size (bench_bare_window: the stream read and decoded with TurboJPEG on a thread of its
+// own, each picture drawn with QPainter::drawImage, nothing else) and `mpv --no-config --no-audio
+// --vo=null` (a player that decodes every picture and shows none) read the same stream from the
+// engine in the same seconds. It reports the process's share of a core, the bare window's and mpv's,
+// the ratios to each, the threads' shares, and the stream thread's CPU per frame beside one plain
+// TurboJPEG decode of the same pictures (measured right after, back to back, on this thread). Pin the
+// whole run to a few cores (taskset) so that all share the same ones; the peers inherit the affinity.
+//
+// `bench_observe_screen --quick` runs the first two cases in turn twice (3 s each) and the fourth
+// with the regions shown beside the bare window alone, and prints only their ratios. A peer that does
+// not start or a floor that is not measured ends the run with an error.
 
+#include "BenchFigures.h"
 #include "app-model/AppModel.h"
 #include "connection/MemoryKeyValueStore.h"
 #include "connection/MemoryTokenStore.h"
@@ -304,69 +307,11 @@ double plainDecodeMs(const std::vector<QByteArray>& jpegs, std::chrono::millisec
     return count > 0 ? 1000.0 * (mainThreadCpuSeconds() - start) / double(count) : 0;
 }
 
-// ---- The least a window spends to show the live picture -------------------------------------------
-
-// Paints the newest picture it was handed, as it is, and nothing else.
-class BareWindow : public QWidget {
-public:
-    explicit BareWindow(QSize size) {
-        setAttribute(Qt::WA_OpaquePaintEvent);
-        resize(size);
-    }
-    void setPicture(QImage picture) {
-        picture_ = std::move(picture);
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.drawImage(QPointF(0, 0), picture_);
-    }
-
-private:
-    QImage picture_;
-};
-
-// The main thread's and the process's CPU milliseconds per picture over `span`, while another thread
-// makes a new picture of `size` 25 times a second and hands it to a bare window.
-std::pair<double, double> bareWindowMs(QSize size, std::chrono::milliseconds span) {
-    BareWindow window(size);
-    window.show();
-    std::atomic<bool> stop{false};
-    std::atomic<std::int64_t> made{0};
-    std::thread maker([&] {
-        while (!stop) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1000 / operatorPace));
-            QImage picture(size, QImage::Format_RGB32);
-            const std::int64_t n = made.fetch_add(1);
-            for (int y = 0; y < picture.height(); ++y) {
-                std::memset(picture.scanLine(y), int((n + y) & 63), std::size_t(picture.bytesPerLine()));
-            }
-            QMetaObject::invokeMethod(&window, [&window, picture] { window.setPicture(picture); });
-        }
-    });
-    idleFor(2000ms);
-    const std::int64_t madeBefore = made;
-    const double mainBefore = mainThreadCpuSeconds();
-    const double processBefore = processCpuSeconds();
-    idleFor(span);
-    const double main = mainThreadCpuSeconds() - mainBefore;
-    const double process = processCpuSeconds() - processBefore;
-    const std::int64_t pictures = made - madeBefore;
-    stop = true;
-    maker.join();
-    QCoreApplication::processEvents(); // the last pictures handed over, before the window goes
-    if (pictures <= 0) {
-        return {0, 0};
-    }
-    return {1000.0 * main / double(pictures), 1000.0 * process / double(pictures)};
-}
-
 struct BesidePlayer {
     double framesPerSecond = 0;
     double processCore = 0;
-    double mpvCore = 0; // 0: mpv did not run
+    double bareCore = 0; // the bare window reading the same stream
+    double mpvCore = 0;  // 0: mpv was not asked for
     double mainCore = 0;
     double streamCore = 0;
     double streamMsPerFrame = 0;
@@ -375,10 +320,30 @@ struct BesidePlayer {
     QSize picture;
 };
 
+// Starts a peer process on the same stream; throws when it does not start.
+void startPeer(QProcess& peer, const QString& program, const QStringList& arguments) {
+    peer.setProcessChannelMode(QProcess::MergedChannels);
+    peer.setStandardOutputFile(QProcess::nullDevice());
+    peer.start(program, arguments);
+    if (!peer.waitForStarted(5000)) {
+        throw bench::NotMeasured(
+            QStringLiteral("the peer %1 did not start (%2)").arg(program, peer.errorString()).toStdString());
+    }
+}
+
+void stopPeer(QProcess& peer) {
+    if (peer.state() != QProcess::NotRunning) {
+        peer.kill();
+        peer.waitForFinished(5000);
+    }
+}
+
 // The observe screen with its inspector at 1440 x 900 on `model` (which asks for 25 pictures a
-// second of 1280 px), while mpv reads the same stream; both measured over the same `span`.
+// second of 1280 px), while a bare window at the live picture's size (bench_bare_window) and, when
+// `withMpv`, mpv read the same stream; all measured over the same `span`. With `withFloors`, one
+// plain decode of the same pictures is timed after, back to back and at the stream's pace.
 BesidePlayer measureBesidePlayer(app::AppModel& model, const StandInEngine& engine,
-                                 std::chrono::milliseconds span) {
+                                 std::chrono::milliseconds span, bool withMpv, bool withFloors) {
     BesidePlayer result;
     QWidget window;
     auto* row = new QHBoxLayout(&window);
@@ -391,55 +356,69 @@ BesidePlayer measureBesidePlayer(app::AppModel& model, const StandInEngine& engi
     row->addWidget(inspector);
     window.resize(1440, 900);
     window.show();
+    orvane::testing::spinFor(1500ms); // the stream makes its pictures at the size the view shows
+    QSize shown;
+    if (const auto& frame = model.picture.latestFrame.peek(); frame && frame->image) {
+        shown = frame->image->size();
+    }
+    if (shown.isEmpty()) {
+        throw bench::NotMeasured("the observe screen showed no picture");
+    }
 
     const QUrl url = pacedPreview(engine, operatorWidth, operatorPace);
+    QProcess bare;
+    startPeer(bare, QCoreApplication::applicationDirPath() + QStringLiteral("/bench_bare_window"),
+              {url.toString(), QStringLiteral("%1x%2").arg(shown.width()).arg(shown.height())});
     QProcess mpv;
-    mpv.setProcessChannelMode(QProcess::MergedChannels);
-    mpv.setStandardOutputFile(QProcess::nullDevice());
-    mpv.start(QStringLiteral("mpv"),
-              {QStringLiteral("--no-config"), QStringLiteral("--no-audio"), QStringLiteral("--vo=null"),
-               QStringLiteral("--really-quiet"), url.toString()});
-    const bool peer = mpv.waitForStarted(5000);
-    if (!peer) {
-        std::fprintf(stderr, "mpv did not start (%s): no peer in this run\n", qPrintable(mpv.errorString()));
+    if (withMpv) {
+        startPeer(mpv, QStringLiteral("mpv"),
+                  {QStringLiteral("--no-config"), QStringLiteral("--no-audio"), QStringLiteral("--vo=null"),
+                   QStringLiteral("--really-quiet"), url.toString()});
     }
 
     std::int64_t frames = 0;
     const platform::Subscription frameWatch = model.picture.latestFrame.onChange([&] { ++frames; });
-    orvane::testing::spinFor(3000ms); // both connections, decoders and first paints settle
+    orvane::testing::spinFor(3000ms); // every connection, decoder and first paint settles
     const std::int64_t startFrames = frames;
     const double mainStart = mainThreadCpuSeconds();
     const double processStart = processCpuSeconds();
     const ThreadSeconds threadsStart = threadCpuSeconds();
-    const double mpvStart = peer ? otherProcessCpuSeconds(mpv.processId()) : 0;
+    const double bareStart = otherProcessCpuSeconds(bare.processId());
+    const double mpvStart = withMpv ? otherProcessCpuSeconds(mpv.processId()) : 0;
     QElapsedTimer wall;
     wall.start();
     idleFor(span);
     const double seconds = double(wall.nsecsElapsed()) / 1e9;
-    const double mpvEnd = peer ? otherProcessCpuSeconds(mpv.processId()) : 0;
+    const double bareEnd = otherProcessCpuSeconds(bare.processId());
+    const double mpvEnd = withMpv ? otherProcessCpuSeconds(mpv.processId()) : 0;
     const double process = processCpuSeconds() - processStart;
     const double main = mainThreadCpuSeconds() - mainStart;
     const ThreadSeconds threadsEnd = threadCpuSeconds();
     const std::int64_t received = frames - startFrames;
-    if (peer) {
-        mpv.kill();
-        mpv.waitForFinished(5000);
-    }
+    const bool bareRan = bare.state() == QProcess::Running;
+    const bool mpvRan = !withMpv || mpv.state() == QProcess::Running;
+    stopPeer(bare);
+    stopPeer(mpv);
     window.hide();
+    if (!bareRan || !mpvRan) {
+        throw bench::NotMeasured(!bareRan ? "the bare window ended during the row"
+                                          : "mpv ended during the row");
+    }
 
     result.framesPerSecond = double(received) / seconds;
     result.processCore = process / seconds;
-    result.mpvCore = peer ? (mpvEnd - mpvStart) / seconds : 0;
+    result.bareCore = (bareEnd - bareStart) / seconds;
+    result.mpvCore = withMpv ? (mpvEnd - mpvStart) / seconds : 0;
     result.mainCore = main / seconds;
     result.streamCore = (threadsEnd.stream - threadsStart.stream) / seconds;
     result.streamMsPerFrame =
         received > 0 ? 1000.0 * (threadsEnd.stream - threadsStart.stream) / double(received) : 0;
-    if (const auto& frame = model.picture.latestFrame.peek(); frame && frame->image) {
-        result.picture = frame->image->size();
+    result.picture = shown;
+    if (withFloors) {
+        const std::vector<QByteArray> jpegs = captureJpegs(url, 48);
+        result.decodeMs = plainDecodeMs(jpegs, 2000ms);
+        result.pacedDecodeMs = plainDecodeMs(jpegs, 4000ms, std::chrono::milliseconds(1000 / operatorPace));
     }
-    const std::vector<QByteArray> jpegs = captureJpegs(url, 48);
-    result.decodeMs = plainDecodeMs(jpegs, 2000ms);
-    result.pacedDecodeMs = plainDecodeMs(jpegs, 4000ms, std::chrono::milliseconds(1000 / operatorPace));
     return result;
 }
 
@@ -495,22 +474,11 @@ int main(int argc, char** argv) {
                     plainDecodeMs(jpegs, 4000ms, std::chrono::milliseconds(1000 / operatorPace)));
         return 0;
     }
-    if (argc > 2 && std::strcmp(argv[1], "window") == 0) {
-        int width = 0;
-        int height = 0;
-        if (std::sscanf(argv[2], "%dx%d", &width, &height) != 2 || width <= 0 || height <= 0) {
-            std::fprintf(stderr, "window WxH [seconds]: %s is not a size\n", argv[2]);
-            return 2;
-        }
-        const int windowSeconds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 10;
-        const auto [main, process] = bareWindowMs(QSize(width, height), std::chrono::seconds(windowSeconds));
-        std::printf("window main ms %.3f process ms %.3f\n", main, process);
-        return 0;
-    }
-    const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 6;
+    const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
+    const int seconds = quick ? 3 : argc > 1 ? std::max(1, std::atoi(argv[1])) : 6;
     const std::chrono::milliseconds span(seconds * 1000);
-    const int only = argc > 2 ? std::atoi(argv[2]) : 0;
-    const auto runs = [only](int which) { return only == 0 || only == which; };
+    const int only = !quick && argc > 2 ? std::atoi(argv[2]) : 0;
+    const auto runs = [only, quick](int which) { return only == 0 ? !quick || which != 3 : only == which; };
 
     StandInEngine::Options options;
     options.testControl = false;
@@ -521,67 +489,102 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    if (runs(1) || runs(2) || runs(3)) {
-        const std::unique_ptr<app::AppModel> linked = linkedModel(engine, 30, 1920, std::nullopt);
-        if (!linked) {
-            return 1;
+    try {
+        if (runs(1) || runs(2) || runs(3)) {
+            const std::unique_ptr<app::AppModel> linked = linkedModel(engine, 30, 1920, std::nullopt);
+            if (!linked) {
+                return 1;
+            }
+            app::AppModel& model = *linked;
+            std::printf("%-34s %10s %10s %10s %14s %10s %16s %16s %13s\n", "case (1920 px preview)",
+                        "picture", "frames/s", "painted/s", "main ms/paint", "main core", "stream ms/frame",
+                        "pooled ms/paint", "process core");
+            const auto report = [](const char* name, const Result& r) {
+                const QString picture =
+                    QStringLiteral("%1x%2").arg(r.picture.width()).arg(r.picture.height());
+                std::printf("%-34s %10s %10.1f %10.1f %14.2f %10.2f %16.2f %16.2f %13.2f\n", name,
+                            qPrintable(picture), r.framesPerSecond, r.paintsPerSecond, r.mainMsPerPaint,
+                            r.mainCoreShare, r.streamMsPerFrame, r.pooledMsPerPaint, r.processCoreShare);
+                std::fflush(stdout);
+            };
+            // The first two cases in turn (twice in the quick run), so that the machine's drift weighs
+            // on both alike; their ratio from the main thread's time over all their paints.
+            double asSentMs = 0;
+            double aloneMs = 0;
+            const int rounds = quick ? 2 : 1;
+            for (int round = 0; round < rounds; ++round) {
+                if (runs(1)) {
+                    PictureOnly asSent(model, false);
+                    const Result r = measure(model, asSent, *asSent.picture(), span);
+                    report("view alone, pictures as sent", r);
+                    asSentMs += r.mainMsPerPaint;
+                }
+                if (runs(2)) {
+                    PictureOnly alone(model, true);
+                    const Result r = measure(model, alone, *alone.picture(), span);
+                    report("live picture view alone", r);
+                    aloneMs += r.mainMsPerPaint;
+                }
+            }
+            if (runs(1) && runs(2)) {
+                bench::reportRatio("live_view_per_pictures_as_sent", aloneMs, asSentMs, 1.0);
+            }
+            if (runs(3)) {
+                QWidget window;
+                auto* row = new QHBoxLayout(&window);
+                row->setContentsMargins(0, 0, 0, 0);
+                auto* screen = new observe::ObserveView(observe::observeParts(model.view()), &window);
+                auto* inspector = new observe::ObserveOverviewInspector(
+                    observe::overviewParts(model.view()), observe::ObserveOverviewInspector::Page::events,
+                    &window);
+                inspector->setFixedWidth(316);
+                row->addWidget(screen, 1);
+                row->addWidget(inspector);
+                report("observe screen with its inspector", measure(model, window, *screen->picture(), span));
+            }
         }
-        app::AppModel& model = *linked;
-        std::printf("%-34s %10s %10s %10s %14s %10s %16s %16s %13s\n", "case (1920 px preview)", "picture",
-                    "frames/s", "painted/s", "main ms/paint", "main core", "stream ms/frame",
-                    "pooled ms/paint", "process core");
-        const auto report = [](const char* name, const Result& r) {
-            const QString picture = QStringLiteral("%1x%2").arg(r.picture.width()).arg(r.picture.height());
-            std::printf("%-34s %10s %10.1f %10.1f %14.2f %10.2f %16.2f %16.2f %13.2f\n", name,
-                        qPrintable(picture), r.framesPerSecond, r.paintsPerSecond, r.mainMsPerPaint,
-                        r.mainCoreShare, r.streamMsPerFrame, r.pooledMsPerPaint, r.processCoreShare);
-            std::fflush(stdout);
-        };
-        if (runs(1)) {
-            PictureOnly asSent(model, false);
-            report("view alone, pictures as sent", measure(model, asSent, *asSent.picture(), span));
+        if (runs(4)) {
+            const std::unique_ptr<app::AppModel> linked =
+                linkedModel(engine, operatorPace, operatorWidth, operatorPace);
+            if (!linked) {
+                return 1;
+            }
+            std::printf("\n%-38s %10s %9s %13s %10s %7s %9s %7s %10s %12s %16s %10s %7s %10s %7s\n",
+                        "case (1280 px, 25 q/s)", "picture", "frames/s", "process core", "bare core", "ratio",
+                        "mpv core", "ratio", "main core", "stream core", "stream ms/frame", "decode ms",
+                        "ratio", "paced ms", "ratio");
+            for (const bool regions : {true, false}) {
+                if (quick && !regions) {
+                    break;
+                }
+                linked->settings.prefs.mutate(
+                    [regions](app::ClientPrefs& prefs) { prefs.showRegions = regions; });
+                const BesidePlayer r =
+                    measureBesidePlayer(*linked, engine, quick ? 8000ms : span, !quick, !quick);
+                const QString picture =
+                    QStringLiteral("%1x%2").arg(r.picture.width()).arg(r.picture.height());
+                const auto over = [](double a, double b) { return b > 0 ? a / b : 0.0; };
+                std::printf(
+                    "%-38s %10s %9.1f %13.3f %10.3f %7.2f %9.3f %7.2f %10.3f %12.3f %16.2f %10.2f %7.2f "
+                    "%10.2f %7.2f\n",
+                    regions ? "regions shown, beside the bare window" : "regions hidden, beside it",
+                    qPrintable(picture), r.framesPerSecond, r.processCore, r.bareCore,
+                    over(r.processCore, r.bareCore), r.mpvCore, over(r.processCore, r.mpvCore), r.mainCore,
+                    r.streamCore, r.streamMsPerFrame, r.decodeMs, over(r.streamMsPerFrame, r.decodeMs),
+                    r.pacedDecodeMs, over(r.streamMsPerFrame, r.pacedDecodeMs));
+                if (!quick) {
+                    std::printf("  the bare window is %.2f x mpv --vo=null\n",
+                                r.bareCore / bench::requireFloor("mpv --vo=null", r.mpvCore));
+                    bench::requireFloor("the plain decode", r.decodeMs);
+                }
+                std::fflush(stdout);
+                bench::reportRatio(regions ? "observe_app_per_bare_window"
+                                           : "observe_app_regions_hidden_per_bare_window",
+                                   r.processCore, r.bareCore, 1.10);
+            }
         }
-        if (runs(2)) {
-            PictureOnly alone(model, true);
-            report("live picture view alone", measure(model, alone, *alone.picture(), span));
-        }
-        if (runs(3)) {
-            QWidget window;
-            auto* row = new QHBoxLayout(&window);
-            row->setContentsMargins(0, 0, 0, 0);
-            auto* screen = new observe::ObserveView(observe::observeParts(model.view()), &window);
-            auto* inspector = new observe::ObserveOverviewInspector(
-                observe::overviewParts(model.view()), observe::ObserveOverviewInspector::Page::events,
-                &window);
-            inspector->setFixedWidth(316);
-            row->addWidget(screen, 1);
-            row->addWidget(inspector);
-            report("observe screen with its inspector", measure(model, window, *screen->picture(), span));
-        }
-    }
-    if (runs(4)) {
-        const std::unique_ptr<app::AppModel> linked =
-            linkedModel(engine, operatorPace, operatorWidth, operatorPace);
-        if (!linked) {
-            return 1;
-        }
-        std::printf("\n%-38s %10s %9s %13s %9s %7s %10s %12s %16s %10s %7s %10s %7s\n",
-                    "case (1280 px, 25 q/s)", "picture", "frames/s", "process core", "mpv core", "ratio",
-                    "main core", "stream core", "stream ms/frame", "decode ms", "ratio", "paced ms", "ratio");
-        for (const bool regions : {true, false}) {
-            linked->settings.prefs.mutate(
-                [regions](app::ClientPrefs& prefs) { prefs.showRegions = regions; });
-            const BesidePlayer r = measureBesidePlayer(*linked, engine, span);
-            const QString picture = QStringLiteral("%1x%2").arg(r.picture.width()).arg(r.picture.height());
-            std::printf(
-                "%-38s %10s %9.1f %13.3f %9.3f %7.2f %10.3f %12.3f %16.2f %10.2f %7.2f %10.2f %7.2f\n",
-                regions ? "regions shown, beside mpv --vo=null" : "regions hidden, beside mpv --vo=null",
-                qPrintable(picture), r.framesPerSecond, r.processCore, r.mpvCore,
-                r.mpvCore > 0 ? r.processCore / r.mpvCore : 0.0, r.mainCore, r.streamCore, r.streamMsPerFrame,
-                r.decodeMs, r.decodeMs > 0 ? r.streamMsPerFrame / r.decodeMs : 0.0, r.pacedDecodeMs,
-                r.pacedDecodeMs > 0 ? r.streamMsPerFrame / r.pacedDecodeMs : 0.0);
-            std::fflush(stdout);
-        }
+    } catch (const bench::NotMeasured& failure) {
+        return bench::notMeasured(failure);
     }
     engine.stop();
     return 0;

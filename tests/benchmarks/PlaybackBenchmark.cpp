@@ -12,14 +12,15 @@
 // The view is as wide as the review screen makes it in the default 1440 x 900 window (1060 points)
 // and as high as it asks to be there, as in the screen's scroll area.
 //
-// Run by hand: bench_playback [seconds of clip, default 10] [view width, default 1060].
+// Run by hand: bench_playback [seconds of clip, default 10] [view width, default 1060]; `bench_playback
+// --quick` plays a clip of 4 s in the first two rows. The clip is made in a folder of the run's own.
 // QT_QPA_PLATFORM is offscreen unless set.
 
+#include "BenchFigures.h"
 #include "app-model/AppModel.h"
 #include "connection/MemoryKeyValueStore.h"
 #include "connection/MemoryTokenStore.h"
 #include "connection/ProcessorStore.h"
-#include "platform/PrivateFolder.h"
 #include "platform/RecordingNotificationCenter.h"
 #include "platform/RecordingSpeechSynthesizer.h"
 #include "playback/EventPlaybackView.h"
@@ -35,6 +36,7 @@
 #include <QProcess>
 #include <QTimer>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <memory>
@@ -153,10 +155,16 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
-    const int clipSeconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
-    const int viewWidth = argc > 2 ? std::max(160, std::atoi(argv[2])) : 1060;
-    const std::filesystem::path clip = platform::PrivateFolder::root() / "bench-1080p25.mp4";
-    std::filesystem::remove(clip);
+    const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
+    const int clipSeconds = quick ? 4 : argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
+    const int viewWidth = !quick && argc > 2 ? std::max(160, std::atoi(argv[2])) : 1060;
+    std::optional<bench::ScratchFolder> scratch;
+    try {
+        scratch.emplace();
+    } catch (const bench::NotMeasured& failure) {
+        return bench::notMeasured(failure);
+    }
+    const std::filesystem::path clip = scratch->path() / "1080p25.mp4";
     if (!run({"-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
               QString("testsrc2=size=1920x1080:rate=25:duration=%1").arg(clipSeconds), "-c:v", "libx264",
               "-preset", "veryfast", "-pix_fmt", "yuv420p", "-g", "50",
@@ -261,25 +269,44 @@ int main(int argc, char** argv) {
     // Each row beside the mean of the decodes just before and just after it, so that the machine's
     // drift during the row weighs on both sides alike.
     double before = ffmpegDecode(clip, frames);
-    const auto row = [&](const char* name) {
+    const auto row = [&](const char* name, const char* key, double goal) {
         const Row played = play();
         const double after = ffmpegDecode(clip, frames);
-        report(name, played, before > 0 && after > 0 ? (before + after) / 2 : -1);
+        const double ffmpeg = before > 0 && after > 0 ? (before + after) / 2 : -1;
+        report(name, played, ffmpeg);
         before = after;
+        if (played.presented < frames / 2) {
+            throw bench::NotMeasured(std::string(name) + ": the player presented " +
+                                     std::to_string(played.presented) + " of " + std::to_string(frames) +
+                                     " frames");
+        }
+        if (key != nullptr) {
+            bench::reportRatio(key, played.processMs, ffmpeg, goal);
+        } else {
+            bench::requireFloor(name, ffmpeg);
+        }
     };
-    row("playback view");
+    try {
+        bench::requireFloor("ffmpeg's decode of the clip", before);
+        row("playback view", "clip_process_per_ffmpeg", 1.2);
 
-    card->show();
-    row("with the object card");
-    card->hide();
+        card->show();
+        row("with the object card", "clip_with_card_per_ffmpeg", 1.3);
+        card->hide();
+        if (quick) {
+            player->shutdown();
+            return 0;
+        }
 
-    view->toggleZoom();
-    app.processEvents();
-    const QRectF video = view->picture()->tracking()->videoRect();
-    view->picture()->tracking()->pointerAt(video.center());
-    row("with the lens open");
-
+        view->toggleZoom();
+        app.processEvents();
+        const QRectF video = view->picture()->tracking()->videoRect();
+        view->picture()->tracking()->pointerAt(video.center());
+        row("with the lens open", nullptr, 0); // no goal of its own
+    } catch (const bench::NotMeasured& failure) {
+        player->shutdown();
+        return bench::notMeasured(failure);
+    }
     player->shutdown();
-    std::filesystem::remove(clip);
     return 0;
 }

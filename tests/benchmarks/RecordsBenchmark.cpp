@@ -2,11 +2,12 @@
 // bytes with plain Boost.JSON costs, for a first page (300 events) and a very long one (10,000):
 // the median time of each, alternating in one loop so that both see the same machine, their
 // throughput and ratio, and the most heap each holds at once (counted by this program's own
-// operator new). Run: build/tests/benchmarks/bench_records [seconds per page, default 5]
+// operator new). Run: build/tests/benchmarks/bench_records [seconds per page, default 5 | --quick (1 s)]
 //
 // The records below have the shape and size of the engine's events (times, 33 measured features,
 // hypotheses, keyframes, clip, context, review), so the pages are the size real pages are.
 
+#include "BenchFigures.h"
 #include "records/Coding.h"
 
 #include <algorithm>
@@ -320,25 +321,32 @@ void measure(int events, double budgetSeconds) {
     const double parse = median(parseTimes);
     const double decoded = median(decodeTimes);
     std::printf("%6d events  %6.2f MB  rounds %4zu  parse %8.2f ms %7.1f MB/s  decode %8.2f ms %7.1f MB/s  "
-                "ratio %.2f  peak: decode %6.1f MB (%.2fx page), parse %6.1f MB (%.2fx page); "
+                "decode / parse %.2f  peak: decode %6.1f MB (%.2fx page), parse %6.1f MB (%.2fx page); "
                 "the records hold %.1f MB (%.2fx page)\n",
                 events, megabytes, parseTimes.size(), parse * 1e3, megabytes / parse, decoded * 1e3,
-                megabytes / decoded, parse / decoded, static_cast<double>(decodePeak) / 1e6,
+                megabytes / decoded, decoded / parse, static_cast<double>(decodePeak) / 1e6,
                 static_cast<double>(decodePeak) / static_cast<double>(text.size()),
                 static_cast<double>(parsePeak) / 1e6,
                 static_cast<double>(parsePeak) / static_cast<double>(text.size()),
                 static_cast<double>(recordsBytes) / 1e6,
                 static_cast<double>(recordsBytes) / static_cast<double>(text.size()));
+    const std::string key = "records_" + std::to_string(events) + "_decode_per_parse";
+    orvane::bench::reportRatio(key.c_str(), decoded, parse, 1.0);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    const double budget = argc > 1 ? std::atof(argv[1]) : 5.0;
+    const bool quick = argc > 1 && std::string(argv[1]) == "--quick";
+    const double budget = quick ? 1.0 : argc > 1 ? std::atof(argv[1]) : 5.0;
     std::printf("records decode against a plain boost::json::parse of the same bytes (medians; ratio = "
                 "parse time / decode time, above 1 is faster than the parse)\n");
-    for (int events : {300, 10'000}) {
-        measure(events, budget);
+    try {
+        for (int events : {300, 10'000}) {
+            measure(events, budget);
+        }
+    } catch (const orvane::bench::NotMeasured& failure) {
+        return orvane::bench::notMeasured(failure);
     }
     return 0;
 }

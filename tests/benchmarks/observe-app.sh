@@ -5,10 +5,11 @@
 # of 1280 px, with the scene's areas shown ("Áreas anotadas" is on in a new profile). Then, for
 # each round, `mpv --no-config --no-audio --vo=null` reads the same stream, and both processes' CPU
 # time (and the application's main and preview stream threads') is read from /proc over the same
-# seconds. Everything runs pinned to the same cores. Then one plain TurboJPEG decode of the same
-# stream's pictures is timed beside the stream thread's milliseconds a picture, and a bare window
-# that only shows a new picture of the live picture's size 25 times a second beside the main
-# thread's.
+# seconds, beside a bare Qt window at the live picture's size reading the same stream
+# (bench_bare_window: TurboJPEG on a reader thread, QPainter::drawImage, nothing else), the
+# application's own floor. Everything runs pinned to the same cores. Then one plain TurboJPEG decode
+# of the same stream's pictures is timed beside the stream thread's milliseconds a picture. A peer
+# that does not run or a floor that is not measured ends the script with an error.
 #
 #   bash tests/benchmarks/observe-app.sh [rounds, default 3] [seconds, default 30] [cores, default 0-3]
 #
@@ -20,6 +21,8 @@ app=$build/Orvane.app/Contents/MacOS/orvane
 rounds=${1:-3}
 seconds=${2:-30}
 cores=${3:-0-3}
+bare_window=$build/tests/benchmarks/bench_bare_window
+[ -x "$bare_window" ] || { echo "observe-app: no $bare_window (scripts/build.sh)" >&2; exit 2; }
 for tool in Xvfb dbus-launch mpv taskset; do
     command -v "$tool" > /dev/null || { echo "observe-app: $tool is not installed" >&2; exit 2; }
 done
@@ -81,50 +84,46 @@ sleep 5
 share() { awk -v t="$1" -v s="$seconds" 'BEGIN {printf "%.1f %%", t / s}'; }
 # The stream thread's CPU milliseconds a picture, at the 25 a second the engine sends.
 per_picture() { awk -v t="$1" -v s="$seconds" 'BEGIN {printf "%.2f", 10 * t / (25 * s)}'; }
-printf '%-6s %9s %9s %7s %10s %12s %11s  %s\n' round app mpv ratio "app main" "app stream" "stream ms" load
+ratio() { awk -v a="$1" -v p="$2" 'BEGIN {printf "%.2f", (p > 0) ? a / p : 0}'; }
+printf '%-6s %9s %9s %7s %9s %7s %10s %12s %11s  %s\n' round app bare ratio mpv ratio "app main" "app stream" \
+    "stream ms" load
 stream_ms=()
-main_ms=()
 for round in $(seq "$rounds"); do
     taskset -c "$cores" mpv --no-config --no-audio --vo=null --really-quiet "$stream" > /dev/null 2>&1 &
     player=$!
+    taskset -c "$cores" "$bare_window" "$stream" 1115x627 > /dev/null 2>&1 &
+    bare=$!
+    pids+=("$player" "$bare")
     sleep 4
-    a0=$(ticks "$application") p0=$(ticks "$player") m0=$(main_ticks) s0=$(thread_ticks 'local.orvane.pr*')
+    a0=$(ticks "$application") p0=$(ticks "$player") b0=$(ticks "$bare") m0=$(main_ticks)
+    s0=$(thread_ticks 'local.orvane.pr*')
     sleep "$seconds"
-    a1=$(ticks "$application") p1=$(ticks "$player") m1=$(main_ticks) s1=$(thread_ticks 'local.orvane.pr*')
-    kill "$player"
-    wait "$player" 2> /dev/null || true
+    a1=$(ticks "$application") p1=$(ticks "$player") b1=$(ticks "$bare") m1=$(main_ticks)
+    s1=$(thread_ticks 'local.orvane.pr*')
+    kill "$player" "$bare"
+    wait "$player" "$bare" 2> /dev/null || true
+    if [ $((p1 - p0)) -le 0 ] || [ $((b1 - b0)) -le 0 ]; then
+        echo "observe-app: a peer did not run in round $round (mpv $((p1 - p0)), bare window $((b1 - b0)) ticks)" >&2
+        exit 3
+    fi
     stream_ms+=("$(per_picture $((s1 - s0)))")
-    main_ms+=("$(per_picture $((m1 - m0)))")
-    printf '%-6s %9s %9s %7s %10s %12s %11s  %s\n' "$round" "$(share $((a1 - a0)))" "$(share $((p1 - p0)))" \
-        "$(awk -v a=$((a1 - a0)) -v p=$((p1 - p0)) 'BEGIN {printf "%.2f", (p > 0) ? a / p : 0}')" \
+    printf '%-6s %9s %9s %7s %9s %7s %10s %12s %11s  %s\n' "$round" "$(share $((a1 - a0)))" "$(share $((b1 - b0)))" \
+        "$(ratio $((a1 - a0)) $((b1 - b0)))" "$(share $((p1 - p0)))" "$(ratio $((a1 - a0)) $((p1 - p0)))" \
         "$(share $((m1 - m0)))" "$(share $((s1 - s0)))" "${stream_ms[-1]}" "$(cut -d' ' -f1 /proc/loadavg)"
 done
+echo "(ratio: the application over the bare window, goal at most 1.10; over mpv --vo=null, no goal)"
 
 # One plain decode of the same stream's pictures, on the same cores, with the application still
 # running: back to back, and at the stream's pace.
 floor=$(taskset -c "$cores" "$build/tests/benchmarks/bench_observe_screen" decode "$stream" 2> /dev/null || true)
 decode=$(awk '{print $3}' <<< "$floor")
 paced=$(awk '{print $6}' <<< "$floor")
-if [ -n "$decode" ] && [ -n "$paced" ]; then
-    printf '\none decode of these pictures: %s ms back to back, %s ms at 25 a second\n' "$decode" "$paced"
-    for round in $(seq "$rounds"); do
-        awk -v r="$round" -v m="${stream_ms[$((round - 1))]}" -v d="$decode" -v p="$paced" \
-            'BEGIN {printf "round %s: the stream thread is %.2f x one decode, %.2f x one paced decode\n", r, m / d, m / p}'
-    done
-else
+if [ -z "$decode" ] || [ -z "$paced" ] || [ "$decode" = 0.000 ]; then
     echo "observe-app: no decode floor (bench_observe_screen decode)" >&2
+    exit 3
 fi
-
-# The least a window spends to show the live picture, on the same display and cores: the size the
-# picture takes in the 1440 x 900 window with the inspector open.
-bare=$(taskset -c "$cores" "$build/tests/benchmarks/bench_observe_screen" window 1115x627 10 2> /dev/null || true)
-window_ms=$(awk '{print $4}' <<< "$bare")
-if [ -n "$window_ms" ]; then
-    printf '\na bare window showing a new 1115 x 627 picture 25 times a second: its main thread %s ms a picture\n' "$window_ms"
-    for round in $(seq "$rounds"); do
-        awk -v r="$round" -v m="${main_ms[$((round - 1))]}" -v w="$window_ms" \
-            'BEGIN {printf "round %s: the main thread takes %.2f ms a picture, %.2f x the bare window\n", r, m, m / w}'
-    done
-else
-    echo "observe-app: no bare window (bench_observe_screen window)" >&2
-fi
+printf '\none decode of these pictures: %s ms back to back, %s ms at 25 a second\n' "$decode" "$paced"
+for round in $(seq "$rounds"); do
+    awk -v r="$round" -v m="${stream_ms[$((round - 1))]}" -v d="$decode" -v p="$paced" \
+        'BEGIN {printf "round %s: the stream thread is %.2f x one decode, %.2f x one paced decode\n", r, m / d, m / p}'
+done
