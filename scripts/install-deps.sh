@@ -15,6 +15,8 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     # the bundled engine and the programs the application runs
     python3 python3-pil ffmpeg sqlite3 curl
+    # the peer the observe benchmark sets the live picture beside (scripts/bench.sh)
+    mpv
     # fonts and desktop services used by the application and its tests
     fonts-inter fonts-material-design-icons-iconfont
     xvfb xauth dbus dbus-x11 gnome-keyring dunst libnotify-bin
