@@ -41,8 +41,8 @@ protected:
         const bool reads = static_cast<bool>(client_.onRecord);
         buffer_.append(bytes, [this, reads](QByteArrayView event, QByteArrayView data) {
             if (!reads) {
-                queue({SSEOutbox::Entry::Kind::message, connection(), QString::fromUtf8(event),
-                       data.toByteArray()});
+                queue(
+                    {SSEOutbox::Entry::Kind::message, connection(), sseFieldText(event), data.toByteArray()});
                 return;
             }
             const std::string_view name(event.data(), std::size_t(event.size()));

@@ -1,9 +1,25 @@
 #include "connection/SSEFraming.h"
 
+#include <QStringDecoder>
 #include <algorithm>
 #include <cstring>
 
 namespace orvane::connection {
+
+namespace {
+
+constexpr QByteArrayView byteOrderMark("\xEF\xBB\xBF");
+
+} // namespace
+
+QString sseFieldText(QByteArrayView bytes) {
+    if (!bytes.startsWith(byteOrderMark)) {
+        return QString::fromUtf8(bytes);
+    }
+    // QString::fromUtf8 would take the mark for a header and drop it.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    return decoder(bytes);
+}
 
 std::vector<QByteArray> splitProtocolLines(QByteArrayView bytes) {
     std::vector<QByteArray> lines;
@@ -82,7 +98,7 @@ std::optional<SSEMessage> SSEFrameBuffer::readFrame(QByteArrayView frame) {
     if (!readFields(frame, event, data, joined)) {
         return std::nullopt;
     }
-    return SSEMessage{QString::fromUtf8(event), data.toByteArray()};
+    return SSEMessage{sseFieldText(event), data.toByteArray()};
 }
 
 namespace {
@@ -132,7 +148,7 @@ qsizetype nextSeparator(const QByteArray& buffer, qsizetype from, qsizetype& len
 std::vector<SSEMessage> SSEFrameBuffer::append(QByteArrayView bytes) {
     std::vector<SSEMessage> messages;
     append(bytes, [&messages](QByteArrayView event, QByteArrayView data) {
-        messages.push_back(SSEMessage{QString::fromUtf8(event), data.toByteArray()});
+        messages.push_back(SSEMessage{sseFieldText(event), data.toByteArray()});
     });
     return messages;
 }
@@ -140,8 +156,20 @@ std::vector<SSEMessage> SSEFrameBuffer::append(QByteArrayView bytes) {
 void SSEFrameBuffer::append(QByteArrayView bytes, const Visitor& each) {
     buffer_.append(bytes);
     if (buffer_.size() > maxBytes) {
-        clear();
+        // Dropped in the middle of the stream: what follows is not its start.
+        buffer_.clear();
+        searchFrom_ = 0;
         return;
+    }
+    if (atStreamStart_) {
+        // The stream may begin with a byte order mark, which is no part of its first line.
+        if (buffer_.size() < byteOrderMark.size() && byteOrderMark.startsWith(QByteArrayView(buffer_))) {
+            return;
+        }
+        atStreamStart_ = false;
+        if (QByteArrayView(buffer_).startsWith(byteOrderMark)) {
+            buffer_.remove(0, byteOrderMark.size());
+        }
     }
     qsizetype consumed = 0;
     for (;;) {
@@ -170,6 +198,7 @@ void SSEFrameBuffer::append(QByteArrayView bytes, const Visitor& each) {
 void SSEFrameBuffer::clear() {
     buffer_.clear();
     searchFrom_ = 0;
+    atStreamStart_ = true;
 }
 
 } // namespace orvane::connection

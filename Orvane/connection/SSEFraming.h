@@ -17,6 +17,10 @@ namespace orvane::connection {
 // client cuts its part headers with it too.
 std::vector<QByteArray> splitProtocolLines(QByteArrayView bytes);
 
+// The text of a field's bytes: UTF-8, a byte order mark at its start kept as U+FEFF (only the
+// stream's first one is no character of its fields, and the buffer drops it).
+QString sseFieldText(QByteArrayView bytes);
+
 // One complete message of the stream.
 struct SSEMessage {
     QString event;
@@ -34,7 +38,9 @@ public:
     // One message as the buffer reads it: its event name and its data, valid only during the call.
     using Visitor = std::function<void(QByteArrayView event, QByteArrayView data)>;
 
-    // Appends received bytes and returns the messages of every frame they complete, in order.
+    // Appends received bytes and returns the messages of every frame they complete, in order. A byte
+    // order mark that begins the stream (the bytes after a new buffer or `clear()`) is dropped; any
+    // later one is an ordinary character.
     std::vector<SSEMessage> append(QByteArrayView bytes);
     // The same, each message handed to `each` as it is read, in order. A message of one data line
     // (the usual one) is read in place, without a copy of its bytes.
@@ -52,6 +58,8 @@ private:
                            QByteArray& joined);
 
     QByteArray buffer_;
+    // No byte of the stream has been read yet past where a byte order mark could begin it.
+    bool atStreamStart_ = true;
     // The next search starts one byte before this offset of `buffer_`: no separator can begin
     // earlier (searched already).
     qsizetype searchFrom_ = 0;

@@ -48,7 +48,7 @@ struct FramingCase {
 };
 
 SSEMessage msg(const char* event, const QByteArray& data) {
-    return SSEMessage{QString::fromUtf8(event), data};
+    return SSEMessage{sseFieldText(event), data};
 }
 
 const std::vector<FramingCase>& framingCases() {
@@ -84,10 +84,16 @@ const std::vector<FramingCase>& framingCases() {
         {"overlong and surrogate forms are not UTF-8",
          "data: \xc0\xaf\ndata: \xed\xa0\x80\ndata: ok\n\n",
          {msg("message", "ok")}},
-        {"a byte order mark is part of its line",
-         "\xef\xbb\xbf"
+        {"a byte order mark inside the stream is part of its line",
+         "\n\xef\xbb\xbf"
          "data: no\ndata: \xef\xbb\xbfsim\n\n",
          {msg("message", "\xef\xbb\xbfsim")}},
+        {"a byte order mark that begins a field's value is kept",
+         "event:\xef\xbb\xbf"
+         "ert\ndata: 1\n\n",
+         {msg("\xef\xbb\xbf"
+              "ert",
+              "1")}},
         {"whole three-byte character", "data: \xe8\x82\xb1\n\n", {msg("message", "\xe8\x82\xb1")}},
         {"CR LF CR CR LF CR LF", "data: a\r\n\r\r\n\r\n", {msg("message", "a")}},
         {"LF CR LF CR LF", "data: a\n\r\n\r\n", {msg("message", "a")}},
@@ -140,6 +146,45 @@ TEST(SSEFrameBuffer, EveryCaseGivesTheSameMessagesInAnyChunkSplit) {
             EXPECT_EQ(feedInCuts(c.input, cuts), c.expected) << "round " << round;
         }
     }
+}
+
+TEST(SSEFrameBuffer, OnlyTheByteOrderMarkThatBeginsTheStreamIsDropped) {
+    const QByteArray mark("\xef\xbb\xbf");
+    const struct {
+        const char* name;
+        QByteArray input;
+        std::vector<SSEMessage> expected;
+    } cases[] = {
+        {"before the first field", mark + "event: state\ndata: 1\n\n", {msg("state", "1")}},
+        {"a second one is the first line's",
+         mark + mark + "event: state\ndata: 1\n\n",
+         {msg("message", "1")}},
+        {"bytes that only begin like one",
+         "\xef\xbb"
+         "data: 1\n\ndata: 2\n\n",
+         {msg("message", "2")}},
+        {"a stream shorter than one", "\xef", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(feedInCuts(c.input, {}), c.expected) << "whole";
+        std::vector<qsizetype> everyByte;
+        for (qsizetype i = 1; i < c.input.size(); ++i) {
+            everyByte.push_back(i);
+        }
+        EXPECT_EQ(feedInCuts(c.input, everyByte), c.expected) << "byte by byte";
+    }
+
+    // Each connection's stream starts anew; a buffer dropped for its size does not.
+    SSEFrameBuffer buffer;
+    EXPECT_EQ(buffer.append(mark + "event: a\ndata: 1\n\n"), std::vector<SSEMessage>{msg("a", "1")});
+    EXPECT_EQ(buffer.append(mark + "event: a\ndata: 2\n\n"), std::vector<SSEMessage>{msg("message", "2")});
+    buffer.clear();
+    EXPECT_EQ(buffer.append(mark + "event: a\ndata: 3\n\n"), std::vector<SSEMessage>{msg("a", "3")});
+    buffer.append(QByteArray(SSEFrameBuffer::maxBytes + 1, 'x'));
+    EXPECT_EQ(buffer.size(), 0);
+    EXPECT_EQ(buffer.append("\n\n" + mark + "event: a\ndata: 4\n\n"),
+              std::vector<SSEMessage>{msg("message", "4")});
 }
 
 TEST(SSEFrameBuffer, AllCasesConcatenatedInRandomChunks) {
