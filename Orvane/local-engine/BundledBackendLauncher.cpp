@@ -173,9 +173,15 @@ EngineLauncher::launchBundledBackend(const std::optional<std::string>& expectedD
     const fs::path data(dataDir);
     const fs::path logs = data / "logs";
     std::error_code error;
-    fs::create_directories(data, error);
+    // The folders made here are their owner's alone (the engine narrows what it finds wider).
+    const auto makePrivate = [&error](const fs::path& folder) {
+        if (fs::create_directories(folder, error) && !error) {
+            fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, error);
+        }
+    };
+    makePrivate(data);
     if (!error) {
-        fs::create_directories(logs, error);
+        makePrivate(logs);
     }
     if (error) {
         // The system's own words are English: the sentence carries ours.

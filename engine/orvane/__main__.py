@@ -6,7 +6,7 @@ import argparse
 import os
 import sys
 
-from . import server
+from . import dataperms, server
 
 
 def _widths(text):
@@ -48,7 +48,9 @@ def main(argv=None):
     if port is not None and not 0 <= port <= 65535:
         parser.error("--port must be between 0 and 65535")
     data_dir = os.path.abspath(args.data_dir)
-    os.makedirs(data_dir, exist_ok=True)
+    # Everything the engine writes is its owner's alone (see dataperms).
+    os.umask(dataperms.UMASK)
+    os.makedirs(data_dir, mode=0o700, exist_ok=True)
     return server.serve(data_dir, port, args.token, args.test_control, args.benchmark_preview)
 
 

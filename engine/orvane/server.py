@@ -11,7 +11,7 @@ import traceback
 import urllib.parse
 
 from . import (analysis, api_events, api_recordings, api_scenes, api_sharing, api_sources, api_system,
-               liveevents, logsetup, streams)
+               dataperms, liveevents, logsetup, streams)
 from .context import BIND_HOST, Engine
 from .routing import ApiError, Request, Response, Router, StreamResponse, error_response, json_response, split_path
 from .testcontrol import TestControl
@@ -187,6 +187,10 @@ class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
 def serve(data_dir, port, token=None, test_control=False, benchmark_widths=None):
     """Runs the engine over `data_dir`; `port` None listens on the port its settings name."""
     log = logsetup.setup(data_dir)
+    narrowed = dataperms.narrow(data_dir)
+    if narrowed:
+        log.info("the data folder %s was readable by other accounts: %d entries narrowed to their owner alone",
+                 data_dir, narrowed)
     try:
         engine = Engine(data_dir, port, token, test_control, benchmark_widths)
     except sqlite3.DatabaseError as error:

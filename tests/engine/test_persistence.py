@@ -4,6 +4,7 @@ run that was cut short left unfinished."""
 
 import os
 import stat
+import tempfile
 import time
 import unittest
 
@@ -124,6 +125,45 @@ class DemoDataTests(unittest.TestCase):
             self.assertEqual(fresh.api("GET", "/events?limit=1000"), laid, "the same demo data in every new folder")
         finally:
             fresh.stop()
+
+
+class PrivateDataFolderTests(unittest.TestCase):
+    @staticmethod
+    def modes(folder):
+        """The permission bits of the folder and of everything in it, by path below it."""
+        found = {".": stat.S_IMODE(os.lstat(folder).st_mode)}
+        for parent, folders, files in os.walk(folder):
+            for name in folders + files:
+                path = os.path.join(parent, name)
+                found[os.path.relpath(path, folder)] = stat.S_IMODE(os.lstat(path).st_mode)
+        return found
+
+    def test_the_folder_and_everything_the_engine_writes_there_are_its_owners_alone(self):
+        folder = os.path.join(tempfile.mkdtemp(prefix="orvane-engine-perm-"), "data")
+        # What an earlier run left open to every account: the folder, a log and a stray file.
+        os.makedirs(os.path.join(folder, "logs"), mode=0o755)
+        os.chmod(folder, 0o755)
+        with open(os.path.join(folder, "logs", "engine.out"), "w") as log:
+            log.write("earlier run\n")
+        os.chmod(os.path.join(folder, "logs", "engine.out"), 0o644)
+        engine = EngineProcess("--test-control", data_dir=folder).start()
+        try:
+            # A write lands in the catalogue (its journal files included); a keyframe asked for is made.
+            engine.api("POST", "/events/mark", {})
+            self.assertEqual(engine.request("GET", "/api/v1/events/evt_0030/keyframes/edge.jpg").status, 200)
+            found = self.modes(folder)
+            self.assertIn("catalog.sqlite3", found)
+            self.assertTrue(any(path.startswith("catalog.sqlite3-") for path in found), found)
+            self.assertTrue(any(path.endswith(".jpg") for path in found), "keyframes are among the files")
+            for path, mode in found.items():
+                expected = 0o700 if os.path.isdir(os.path.join(folder, path)) else 0o600
+                self.assertEqual(mode, expected, "%s is %o" % (path, mode))
+            engine.restart()
+        finally:
+            engine.stop()
+        with open(os.path.join(folder, "logs", "engine.out"), encoding="utf-8") as log:
+            told = [line for line in log if "readable by other accounts" in line]
+        self.assertEqual(len(told), 1, "said once, at the start that narrowed it")
 
 
 class SourceAtStartTests(unittest.TestCase):

@@ -156,6 +156,10 @@ TEST_F(BundledLauncherTest, StartsTheInterpreterWithArgumentsEnvironmentFolderAn
     struct stat st {};
     ASSERT_EQ(::stat(log.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+    for (const fs::path& folder : {data, data / "logs"}) {
+        ASSERT_EQ(::stat(folder.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u) << folder;
+    }
 
     EXPECT_EQ(readFile(fs::path(dir.path().toStdString()) / "tools/systemctl-args.txt"),
               "--user\nis-active\n--quiet\nlocal.orvane.engine.service\n");
@@ -313,6 +317,17 @@ TEST(BuildBundleTest, BundledEngineStartsAndAnswersOnTheTestPort) {
               Kind::running);
 
     EXPECT_NE(readFile(fs::path(data) / "logs/engine.out").size(), 0u);
+    // After its first start, the folder and all the engine wrote there are its owner's alone.
+    struct stat st {};
+    ASSERT_EQ(::stat(data.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    int files = 0;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(data)) {
+        ASSERT_EQ(::lstat(entry.path().c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, S_ISDIR(st.st_mode) ? 0700u : 0600u) << entry.path();
+        files += S_ISREG(st.st_mode) ? 1 : 0;
+    }
+    EXPECT_GE(files, 3) << "the catalogue, its journal and the log at least";
     EXPECT_EQ(curl({"-X", "POST"}, "/engine/shutdown").exitStatus, 0);
     EXPECT_TRUE(orvane::testing::waitUntil(
         [&] { return !offMainThread([port] { return EngineLauncher::probeLocalHealth(port); }).answered; },
