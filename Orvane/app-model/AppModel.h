@@ -706,6 +706,7 @@ private:
     void setUseLLMForAnalysis(bool on) override;
     void chooseReplayTrack(const std::string& eventID, const std::string& trackID) override;
     void editPrefs(const std::function<void(ClientPrefs&)>& change) override;
+    void savePrefs() override;
     void editDetectionTuning(const std::function<void(DetectionTuningDraft&)>& change) override;
     void setRegionHover(std::optional<QPointF> point) override;
     void setRegionKind(std::string kind) override;
@@ -720,6 +721,20 @@ private:
         std::optional<std::string> failure;
     };
     QCoro::Task<HealthCheck> checkHealth(std::shared_ptr<connection::APIClient> client);
+    // What tells the engine that answered the last connect from another one started at the same
+    // address since: its instance and its data folder, as its health answer gave them (either may
+    // be missing).
+    struct EngineInstance {
+        std::optional<std::string> instanceID;
+        std::optional<std::string> dataDir;
+    };
+    std::optional<EngineInstance> connectedInstance_;
+    // The health answer comes from another run of an engine than the one the last connect found.
+    bool answersAnotherInstance(const records::Health& answer) const;
+    // The event stream's next connection is the one a connect opened; any later one is the stream
+    // coming back by itself after a drop, maybe to another engine.
+    bool streamOpenedByConnect_ = false;
+    void noteEventStreamConnected(bool connected);
     QCoro::Task<void> healthTick();
     void noteHealthy(const records::Health& answer);
     // The address problem of a remote profile in use whose origin no longer parses.
@@ -735,6 +750,10 @@ private:
     void switchEndpoint(std::function<void()> applyChoice);
     void performSwitch(const std::function<void()>& applyChoice);
     void clearCatalogState();
+    // Drops what was read of the engine (catalogue, sources, scenes, review, live picture), not the
+    // link itself: clearing the catalogue state does this, and so does a connect that finds another
+    // engine answering where the previous one was.
+    void clearEngineData();
     // Ends the clip download under way; its late result is recognised by the advanced fetch id.
     void cancelPlaybackFetch();
     void replacePlayback(std::shared_ptr<player::ReviewPlayback> next);
@@ -840,6 +859,8 @@ private:
 
     platform::Subscription apiWatch_;
     platform::Subscription prefsWatch_;
+    // The last write of the client preferences failed (its notice was posted).
+    bool prefsUnsaved_ = false;
     platform::Subscription stateWatch_;
     platform::Subscription processorWatch_;
     // Whether the engine answered when last looked at, and the watches that look (`engineReturns`).

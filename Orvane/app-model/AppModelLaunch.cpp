@@ -402,7 +402,7 @@ void AppModel::chooseRepoRoot(bool thenLaunch) {
         return;
     }
     settings.prefs.mutate([&folder](ClientPrefs& current) { current.repoRoot = *folder; });
-    settings.prefs.peek().save(*defaults_);
+    savePrefs();
     launch.launchNeedsRepoRoot.set(false);
     setLaunchPhase(LaunchPhase::idle());
     launch.launchNote.set(std::nullopt);

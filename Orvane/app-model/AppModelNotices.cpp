@@ -71,7 +71,7 @@ void AppModel::settlePastWarnings() {
 
 void AppModel::setSound(bool on) {
     settings.prefs.mutate([on](ClientPrefs& current) { current.soundOn = on; });
-    settings.prefs.peek().save(*defaults_);
+    savePrefs();
 }
 
 void AppModel::setMenuBarEnabled(bool on) {
@@ -79,12 +79,12 @@ void AppModel::setMenuBarEnabled(bool on) {
         return;
     }
     settings.prefs.mutate([on](ClientPrefs& current) { current.menuBarEnabled = on; });
-    settings.prefs.peek().save(*defaults_);
+    savePrefs();
 }
 
 void AppModel::setNotificationsEnabled(bool on) {
     settings.prefs.mutate([on](ClientPrefs& current) { current.notificationsOn = on; });
-    settings.prefs.peek().save(*defaults_);
+    savePrefs();
     // Permission is asked at most once per run; turning notifications off revokes nothing.
     if (on) {
         platform::detach(notifier.requestAuthorizationIfNeeded());

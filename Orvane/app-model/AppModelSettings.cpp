@@ -1,5 +1,6 @@
 #include "app-model/AppModel.h"
 #include "app-model/BlockingChain.h"
+#include "platform/FileError.h"
 #include "records/Equality.h"
 #include "records/SettingsPatch.h"
 
@@ -118,6 +119,16 @@ void AppModel::endStaleSettingFlights() {
 
 void AppModel::editPrefs(const std::function<void(ClientPrefs&)>& change) {
     settings.prefs.mutate(change);
+}
+
+void AppModel::savePrefs() {
+    const std::error_code failed = settings.prefs.peek().save(*defaults_);
+    if (failed && !prefsUnsaved_) {
+        notify("As preferências deste computador não puderam ser guardadas: " +
+                   platform::FileError::reason(failed) + ". Elas valem até o aplicativo ser fechado.",
+               notices::NoticeLevel::error);
+    }
+    prefsUnsaved_ = static_cast<bool>(failed);
 }
 
 } // namespace orvane::app

@@ -4,6 +4,7 @@
 #include "app-model/AppModel.h"
 #include "app-model/ClipCache.h"
 #include "platform/Async.h"
+#include "platform/FileError.h"
 #include "records/Equality.h"
 #include "records/Source.h"
 
@@ -17,7 +18,12 @@ void AppModel::selectProfile(const std::string& id) {
         return;
     }
     switchEndpoint([this, id] {
-        store->select(id);
+        if (const std::error_code failed = store->select(id)) {
+            notify(
+                "A escolha do processador vale só até o aplicativo ser fechado: ela não pôde ser guardada (" +
+                    platform::FileError::reason(failed) + ").",
+                notices::NoticeLevel::warning);
+        }
         link.selectedProfileID.set(id);
         link.profiles.set(store->profiles());
         const connection::ProcessorProfile chosen = store->profile(id).value_or(store->localProfile());
@@ -92,6 +98,11 @@ void AppModel::clearCatalogState() {
     link.health.set(std::nullopt);
     link.processor.set(std::nullopt);
     link.processorStatus.set(ProcessorStatus::unknown());
+    clearEngineData();
+    launch.launchNote.set(std::nullopt);
+}
+
+void AppModel::clearEngineData() {
     station.discovery.set(std::nullopt);
     link.state.set(std::nullopt);
     station.sources.set({});
@@ -153,7 +164,6 @@ void AppModel::clearCatalogState() {
     // A clip downloaded from the previous engine must never play for an event of the next one
     // that carries the same id.
     ClipCache::clearAll();
-    launch.launchNote.set(std::nullopt);
 }
 
 void AppModel::rebuildSession() {

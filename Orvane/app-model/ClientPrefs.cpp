@@ -114,26 +114,34 @@ ClientPrefs ClientPrefs::load() {
     return load(*standardClientDefaults());
 }
 
-void ClientPrefs::save(KeyValueStore& defaults) const {
-    defaults.writeData(Keys::repoRoot, QByteArray::fromStdString(repoRoot));
-    defaults.writeData(Keys::showSidebar, encodeBoolean(showSidebar));
-    defaults.writeData(Keys::menuBarEnabled, encodeBoolean(menuBarEnabled));
-    defaults.writeData(Keys::soundOn, encodeBoolean(soundOn));
-    defaults.writeData(Keys::notificationsOn, encodeBoolean(notificationsOn));
-    defaults.writeData(Keys::showTrails, encodeBoolean(showTrails));
-    defaults.writeData(Keys::showContours, encodeBoolean(showContours));
-    defaults.writeData(Keys::showRegions, encodeBoolean(showRegions));
-    defaults.writeData(Keys::showStars, encodeBoolean(showStars));
-    defaults.writeData(Keys::showRawCandidates, encodeBoolean(showRawCandidates));
-    defaults.writeData(Keys::previewFPS, encodeInteger(previewFPS));
-    defaults.writeData(Keys::previewMaxWidth, encodeInteger(previewMaxWidth));
-    defaults.writeData(Keys::showEventMarker, encodeBoolean(showEventMarker));
-    defaults.writeData(Keys::showEventTrail, encodeBoolean(showEventTrail));
-    defaults.writeData(Keys::showEventFullPath, encodeBoolean(showEventFullPath));
+std::error_code ClientPrefs::save(KeyValueStore& defaults) const {
+    std::error_code first;
+    const auto write = [&](const char* key, const QByteArray& value) {
+        const std::error_code failed = defaults.writeData(key, value);
+        if (failed && !first) {
+            first = failed;
+        }
+    };
+    write(Keys::repoRoot, QByteArray::fromStdString(repoRoot));
+    write(Keys::showSidebar, encodeBoolean(showSidebar));
+    write(Keys::menuBarEnabled, encodeBoolean(menuBarEnabled));
+    write(Keys::soundOn, encodeBoolean(soundOn));
+    write(Keys::notificationsOn, encodeBoolean(notificationsOn));
+    write(Keys::showTrails, encodeBoolean(showTrails));
+    write(Keys::showContours, encodeBoolean(showContours));
+    write(Keys::showRegions, encodeBoolean(showRegions));
+    write(Keys::showStars, encodeBoolean(showStars));
+    write(Keys::showRawCandidates, encodeBoolean(showRawCandidates));
+    write(Keys::previewFPS, encodeInteger(previewFPS));
+    write(Keys::previewMaxWidth, encodeInteger(previewMaxWidth));
+    write(Keys::showEventMarker, encodeBoolean(showEventMarker));
+    write(Keys::showEventTrail, encodeBoolean(showEventTrail));
+    write(Keys::showEventFullPath, encodeBoolean(showEventFullPath));
+    return first;
 }
 
-void ClientPrefs::save() const {
-    save(*standardClientDefaults());
+std::error_code ClientPrefs::save() const {
+    return save(*standardClientDefaults());
 }
 
 } // namespace orvane::app

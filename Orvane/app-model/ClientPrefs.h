@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <system_error>
 
 namespace orvane::connection {
 class KeyValueStore;
@@ -57,9 +58,10 @@ struct ClientPrefs {
     static ClientPrefs load();
 
     // Writes all fifteen keys to `defaults`; nothing else is written and nothing removed.
-    void save(connection::KeyValueStore& defaults) const;
+    // The first write's failure, or none (every key is written either way).
+    std::error_code save(connection::KeyValueStore& defaults) const;
     // Writes all fifteen keys to the standard user defaults.
-    void save() const;
+    std::error_code save() const;
 
     // How a stored value reads as a Boolean and as an integer, the way the user defaults read a
     // stored text: "true", "YES" or a non-zero number are true; leading digits give the integer.

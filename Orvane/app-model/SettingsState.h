@@ -68,6 +68,9 @@ public:
     // ---- The writes screens make, each in place of setting a member
     // Changes the client preferences in place (they are saved and published as every change is).
     virtual void editPrefs(const std::function<void(ClientPrefs&)>& change) = 0;
+    // Writes the client preferences to the defaults. A write that did not reach the disk is told as
+    // one notice, and not again until a write has succeeded.
+    virtual void savePrefs() = 0;
     // Changes the detection-tuning draft in place.
     virtual void editDetectionTuning(const std::function<void(DetectionTuningDraft&)>& change) = 0;
 

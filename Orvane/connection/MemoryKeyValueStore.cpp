@@ -10,12 +10,17 @@ std::optional<QByteArray> MemoryKeyValueStore::readData(const std::string& key) 
     return found->second;
 }
 
-void MemoryKeyValueStore::writeData(const std::string& key, const std::optional<QByteArray>& data) {
+std::error_code MemoryKeyValueStore::writeData(const std::string& key,
+                                               const std::optional<QByteArray>& data) {
+    if (failingWrites) {
+        return failingWrites;
+    }
     if (data) {
         values[key] = *data;
     } else {
         values.erase(key);
     }
+    return {};
 }
 
 } // namespace orvane::connection

@@ -157,7 +157,7 @@ void ProcessorStore::load() {
     }
 }
 
-void ProcessorStore::persist() {
+std::error_code ProcessorStore::persist() {
     boost::json::array saved;
     bool encoded = true;
     for (const ProcessorProfile& profile : profiles_) {
@@ -176,9 +176,20 @@ void ProcessorStore::persist() {
                 saved.push_back(element);
             }
         }
-        store_->writeData(profilesKey, utf8(boost::json::serialize(saved)));
+        if (const std::error_code failed =
+                store_->writeData(profilesKey, utf8(boost::json::serialize(saved)))) {
+            return failed;
+        }
     }
-    store_->writeData(selectedKey, utf8(selectedID_));
+    return store_->writeData(selectedKey, utf8(selectedID_));
+}
+
+void ProcessorStore::keepOrUndo(std::vector<ProcessorProfile> profiles, std::string selectedID) {
+    if (const std::error_code failed = persist()) {
+        profiles_ = std::move(profiles);
+        selectedID_ = std::move(selectedID);
+        throw ProcessorStoreError::saveFailed(failed);
+    }
 }
 
 // --- Reading -----------------------------------------------------------------------------------
@@ -257,20 +268,22 @@ void ProcessorStore::setToken(const std::optional<std::string>& token, const Pro
     }
 }
 
-void ProcessorStore::select(const std::string& id) {
+std::error_code ProcessorStore::select(const std::string& id) {
     if (!profile(id)) {
-        return;
+        return {};
     }
     selectedID_ = id;
-    persist();
+    return persist();
 }
 
 ProcessorProfile ProcessorStore::upsert(ProcessorProfile given) {
+    std::vector<ProcessorProfile> before = profiles_;
+    const std::string selectedBefore = selectedID_;
     const auto stored = std::find_if(profiles_.begin(), profiles_.end(),
                                      [&](const ProcessorProfile& p) { return p.id == given.id; });
     if (stored == profiles_.end()) {
         profiles_.push_back(given);
-        persist();
+        keepOrUndo(std::move(before), selectedBefore);
         return given;
     }
 
@@ -290,7 +303,7 @@ ProcessorProfile ProcessorStore::upsert(ProcessorProfile given) {
             selectedID_ = given.id;
         }
     }
-    persist();
+    keepOrUndo(std::move(before), selectedBefore);
     return given;
 }
 
@@ -320,12 +333,14 @@ void ProcessorStore::remove(const std::string& id) {
     if (!stored->isGateway() && !removeToken(account(*stored))) {
         throw ProcessorStoreError(ProcessorStoreError::Kind::tokenRemoveFailed);
     }
+    std::vector<ProcessorProfile> before = profiles_;
+    const std::string selectedBefore = selectedID_;
     std::erase_if(profiles_, [&](const ProcessorProfile& p) { return p.id == id; });
     std::erase_if(profiles_, [&](const ProcessorProfile& p) { return p.gatewayProfileID == id; });
     if (!selectionIsStored()) {
         selectedID_ = ProcessorProfile::localID;
     }
-    persist();
+    keepOrUndo(std::move(before), selectedBefore);
 }
 
 void ProcessorStore::syncLinkedProfiles(const std::vector<records::LinkedProcessor>& links,
@@ -343,12 +358,14 @@ void ProcessorStore::syncLinkedProfiles(const std::vector<records::LinkedProcess
             rebuilt.push_back(std::move(*gateway));
         }
     }
+    std::vector<ProcessorProfile> before = profiles_;
+    const std::string selectedBefore = selectedID_;
     std::erase_if(profiles_, [&](const ProcessorProfile& p) { return p.gatewayProfileID == server.id; });
     profiles_.insert(profiles_.end(), rebuilt.begin(), rebuilt.end());
     if (!selectionIsStored()) {
         selectedID_ = server.id;
     }
-    persist();
+    keepOrUndo(std::move(before), selectedBefore);
 }
 
 // --- One-time import of the profile-less settings -------------------------------------------------
@@ -372,7 +389,8 @@ void ProcessorStore::migrateLegacyIfNeeded(const LegacyConnection& legacy,
     const std::string address = bareIPv6 ? "http://[" + host + "]:" + port : "http://" + host + ":" + port;
     const auto parsed = ProcessorEndpoint::parse(address, true);
     if (!parsed) {
-        store_->writeData(migratedKey, QByteArray("1"));
+        // A marker that could not be written only means the import is tried again at the next start.
+        (void)store_->writeData(migratedKey, QByteArray("1"));
         return;
     }
     finishMigration(parsed.endpoint(), token);
@@ -410,8 +428,10 @@ void ProcessorStore::finishMigration(const std::optional<ProcessorEndpoint>& ado
         if (profile(adopted.id)) {
             selectedID_ = adopted.id;
         }
-        persist();
-        store_->writeData(migratedKey, QByteArray("1"));
+        if (persist()) {
+            return; // no marker: the import runs again at the next start
+        }
+        (void)store_->writeData(migratedKey, QByteArray("1"));
         return;
     }
 
@@ -430,7 +450,7 @@ void ProcessorStore::finishMigration(const std::optional<ProcessorEndpoint>& ado
             return; // no marker: the import runs again at the next start
         }
     }
-    store_->writeData(migratedKey, QByteArray("1"));
+    (void)store_->writeData(migratedKey, QByteArray("1"));
 }
 
 } // namespace orvane::connection

@@ -24,6 +24,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 class QSettings;
@@ -80,11 +81,13 @@ public:
     // Stores or, for an absent token, deletes the profile's token. Throws ProcessorStoreError.
     void setToken(const std::optional<std::string>& token, const ProcessorProfile& profile);
 
-    // Selects the profile with that id, if one is stored.
-    void select(const std::string& id);
+    // Selects the profile with that id, if one is stored. The selection holds for this run even when
+    // it could not be written; the system's reason is answered then.
+    std::error_code select(const std::string& id);
     // Adds the profile or replaces the stored one with its id, and answers it as stored. A new origin
     // deletes the old origin's token first, clears the confirmed identity and drops the profile's
-    // gateway profiles. Throws ProcessorStoreError.
+    // gateway profiles. Throws ProcessorStoreError; a change that could not be written (`saveFailed`)
+    // leaves the list and the selection as they were, as every change below does.
     ProcessorProfile upsert(ProcessorProfile profile);
     // Forgets a profile's token and confirmed identity; nothing when no profile has the id. Throws
     // ProcessorStoreError.
@@ -92,7 +95,8 @@ public:
     // Deletes a profile with its token and its gateway profiles; "prof_local" is never removed.
     // Throws ProcessorStoreError.
     void remove(const std::string& id);
-    // Replaces the gateway profiles of `server` with those of the given links.
+    // Replaces the gateway profiles of `server` with those of the given links. Throws
+    // ProcessorStoreError (`saveFailed`).
     void syncLinkedProfiles(const std::vector<records::LinkedProcessor>& links,
                             const ProcessorProfile& server);
 
@@ -101,7 +105,11 @@ public:
 
 private:
     void load();
-    void persist();
+    // Writes the list and the selection; the first failure's reason, or none.
+    std::error_code persist();
+    // Persists a change made to the list or the selection; when that fails, puts back `profiles`
+    // and `selectedID` as they were before it and throws `saveFailed`.
+    void keepOrUndo(std::vector<ProcessorProfile> profiles, std::string selectedID);
     void migrateLegacyIfNeeded(const LegacyConnection& legacy, const LegacyTokenReader& legacyToken);
     void finishMigration(const std::optional<ProcessorEndpoint>& adopting,
                          const std::optional<std::string>& token);

@@ -1,5 +1,9 @@
 #include "connection/ProcessorStoreError.h"
 
+#include "platform/FileError.h"
+
+#include <cerrno>
+
 namespace orvane::connection {
 
 namespace {
@@ -17,6 +21,8 @@ std::string describe(ProcessorStoreError::Kind kind) {
                "token fique guardado para um endereço que o perfil não usa mais.";
     case ProcessorStoreError::Kind::linkedProfileReadOnly:
         return "O acesso deste servidor é administrado pelo servidor que o vinculou.";
+    case ProcessorStoreError::Kind::saveFailed:
+        return platform::FileError::reason(std::error_code(EIO, std::generic_category()));
     }
     return {};
 }
@@ -26,5 +32,11 @@ std::string describe(ProcessorStoreError::Kind kind) {
 ProcessorStoreError::ProcessorStoreError(Kind kind)
     : kind_(kind)
     , description_(describe(kind)) {}
+
+ProcessorStoreError ProcessorStoreError::saveFailed(std::error_code reason) {
+    ProcessorStoreError error(Kind::saveFailed);
+    error.description_ = platform::FileError::reason(reason);
+    return error;
+}
 
 } // namespace orvane::connection

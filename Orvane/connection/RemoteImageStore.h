@@ -34,6 +34,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -110,6 +111,10 @@ public:
     int thumbnailsQueued() const { return static_cast<int>(thumbnailQueue_.size()); }
     int thumbnailsRunning() const { return static_cast<int>(thumbnailRuns_.size()); }
     const RemoteImageCache& thumbnailCache() const { return thumbnails_; }
+    // Why the last load of a thumbnail that could not be had failed, in the operator's words ("Não foi
+    // possível gravar o arquivo baixado em …: não há espaço livre no disco."); empty when nothing
+    // more than its absence is known (the engine has no such picture, the load was stopped).
+    QString thumbnailFailure(const QString& sizedKey) const { return thumbnailFailures_.value(sizedKey); }
 
 private:
     struct QueuedThumbnail {
@@ -130,7 +135,8 @@ private:
     };
     void pumpThumbnails();
     void runThumbnail(QueuedThumbnail job, std::uint64_t id, std::stop_token dropped);
-    void finishThumbnail(const QString& sizedKey, std::uint64_t id, std::optional<QImage> image);
+    void finishThumbnail(const QString& sizedKey, std::uint64_t id, std::optional<QImage> image,
+                         QString failure = {});
     // `owner` stops waiting for the runs `keep` does not name (all of them without `keep`); a run
     // left with no listener ends, and the queue moves on.
     void leaveThumbnailRuns(const void* owner, const QSet<QString>* keep);
@@ -140,6 +146,11 @@ private:
     // Per running sized key, who waits for it.
     QHash<QString, ThumbnailRun> thumbnailRuns_;
     std::uint64_t lastThumbnailRun_ = 0;
+    // The reasons of the latest failed loads, at most `thumbnailFailureLimit`, oldest first in
+    // `thumbnailFailureOrder_`.
+    static constexpr int thumbnailFailureLimit = 256;
+    QHash<QString, QString> thumbnailFailures_;
+    std::deque<QString> thumbnailFailureOrder_;
     // Per owner, what it is told with.
     QHash<const void*, ThumbnailDone> thumbnailOwners_;
     // Made with the first thumbnail; ended first when the store goes.

@@ -113,19 +113,30 @@ void RemoteImageStore::runThumbnail(QueuedThumbnail job, std::uint64_t id, std::
     if (!transfers_) {
         transfers_ = std::make_unique<ThumbnailTransfers>();
     }
-    transfers_->fetch(std::move(fetch), [this, alive = std::weak_ptr<int>(alive_), id,
-                                         sizedKey = std::move(job.sizedKey)](std::optional<QImage> image) {
-        if (!alive.expired()) {
-            finishThumbnail(sizedKey, id, std::move(image));
-        }
-    });
+    transfers_->fetch(std::move(fetch),
+                      [this, alive = std::weak_ptr<int>(alive_), id,
+                       sizedKey = std::move(job.sizedKey)](std::optional<QImage> image, QString failure) {
+                          if (!alive.expired()) {
+                              finishThumbnail(sizedKey, id, std::move(image), std::move(failure));
+                          }
+                      });
 }
 
-void RemoteImageStore::finishThumbnail(const QString& sizedKey, std::uint64_t id,
-                                       std::optional<QImage> image) {
+void RemoteImageStore::finishThumbnail(const QString& sizedKey, std::uint64_t id, std::optional<QImage> image,
+                                       QString failure) {
     const std::weak_ptr<int> alive = alive_;
+    if (thumbnailFailures_.remove(sizedKey) > 0) {
+        std::erase(thumbnailFailureOrder_, sizedKey);
+    }
     if (image) {
         thumbnails_.insert(sizedKey, std::move(*image));
+    } else if (!failure.isEmpty()) {
+        if (static_cast<int>(thumbnailFailureOrder_.size()) >= thumbnailFailureLimit) {
+            thumbnailFailures_.remove(thumbnailFailureOrder_.front());
+            thumbnailFailureOrder_.pop_front();
+        }
+        thumbnailFailures_.insert(sizedKey, std::move(failure));
+        thumbnailFailureOrder_.push_back(sizedKey);
     }
     const auto run = thumbnailRuns_.constFind(sizedKey);
     if (run == thumbnailRuns_.constEnd() || run.value().id != id) {

@@ -1,11 +1,14 @@
 #include "connection/ThumbnailTransfers.h"
 
+#include "connection/APIError.h"
 #include "connection/BoundedDownloader.h"
 #include "connection/EphemeralSessionManagers.h"
 #include "connection/KeyframeFile.h"
 #include "connection/RemoteImageFile.h"
+#include "connection/TransportError.h"
 #include "connection/UnderWayListing.h"
 #include "platform/Async.h"
+#include "platform/FileError.h"
 
 #include <QMetaObject>
 #include <QThread>
@@ -26,7 +29,7 @@ protected:
 // Lives on the thread; every member is used there only.
 class ThumbnailTransfers::Worker final : public QObject {
 public:
-    using Deliver = std::function<void(std::optional<QImage>)>;
+    using Deliver = std::function<void(std::optional<QImage>, QString)>;
 
     void start(Fetch job, Deliver deliver) {
         ++fetches_;
@@ -46,6 +49,7 @@ private:
     // The worker outlives every fetch it runs: its thread ends only once none is left.
     QCoro::Task<void> run(Fetch job, Deliver deliver) {
         std::optional<QImage> image;
+        QString failure;
         try {
             const KeyframeFile file;
             BoundedDownloader downloader(job.maxBytes);
@@ -56,10 +60,26 @@ private:
             const std::stop_callback dropped(job.dropped, [&stop] { stop.request_stop(); });
             co_await downloader.run(std::move(job.request), file.path(), stop.get_token());
             image = RemoteImageFile::decode(file.read(job.maxBytes), job.size);
+            if (!image) {
+                failure = QStringLiteral("Imagem inválida");
+            }
+        } catch (const APIError& error) {
+            // A picture the engine does not have is simply unavailable.
+            if (error.status != 404) {
+                failure = QString::fromStdString(error.message);
+            }
+        } catch (const TransportError&) {
+            // Stopped, or the connection broke off: nothing more to say than that it is missing.
+        } catch (const std::exception& error) {
+            // The temporary file: no private folder, or a disk that took no more.
+            failure = QString::fromStdString(
+                platform::FileError::describe(error, "não foi possível guardar a miniatura"));
         } catch (...) {
-            image.reset();
         }
-        deliver(std::move(image));
+        if (image) {
+            failure.clear();
+        }
+        deliver(std::move(image), std::move(failure));
         --fetches_;
         quitWhenIdle();
     }
@@ -84,9 +104,15 @@ ThumbnailTransfers::~ThumbnailTransfers() {
 }
 
 void ThumbnailTransfers::fetch(Fetch job, Done done) {
+    fetch(std::move(job), Told([done = std::move(done)](std::optional<QImage> image, const QString&) {
+              done(std::move(image));
+          }));
+}
+
+void ThumbnailTransfers::fetch(Fetch job, Told done) {
     if (ended_) {
         QMetaObject::invokeMethod(
-            &replies_, [done = std::move(done)] { done(std::nullopt); }, Qt::QueuedConnection);
+            &replies_, [done = std::move(done)] { done(std::nullopt, QString()); }, Qt::QueuedConnection);
         return;
     }
     if (!thread_) {
@@ -96,10 +122,13 @@ void ThumbnailTransfers::fetch(Fetch job, Done done) {
         worker_->moveToThread(thread_.get());
         thread_->start();
     }
-    Worker::Deliver deliver = [replies = &replies_,
-                               done = std::move(done)](std::optional<QImage> image) mutable {
+    Worker::Deliver deliver = [replies = &replies_, done = std::move(done)](std::optional<QImage> image,
+                                                                            QString failure) mutable {
         QMetaObject::invokeMethod(
-            replies, [done = std::move(done), image = std::move(image)] { done(image); },
+            replies,
+            [done = std::move(done), image = std::move(image), failure = std::move(failure)] {
+                done(image, failure);
+            },
             Qt::QueuedConnection);
     };
     Worker* worker = worker_.get();

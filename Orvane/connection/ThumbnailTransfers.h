@@ -21,6 +21,7 @@
 #include <QNetworkRequest>
 #include <QObject>
 #include <QSize>
+#include <QString>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -41,6 +42,9 @@ public:
         std::stop_token dropped;
     };
     using Done = std::function<void(std::optional<QImage>)>;
+    // The same, with why there is no picture in the operator's words when more than its absence is
+    // known (the temporary file could not be written, the engine refused with a message).
+    using Told = std::function<void(std::optional<QImage>, QString failure)>;
 
     ThumbnailTransfers();
     // Ends the thread first (see above); what it had not told yet is told nothing.
@@ -50,6 +54,7 @@ public:
 
     // Fetches `job` on the thread; `done` runs on a later turn of the main thread's event loop.
     void fetch(Fetch job, Done done);
+    void fetch(Fetch job, Told told);
 
 private:
     class Thread;

@@ -257,6 +257,7 @@ void EventThumbnailView::setEvent(const records::Event& event) {
         heldKey_.clear();
         askedKey_.clear();
         failed_ = keyframe_ && path_.isEmpty();
+        tellFailure({});
         store_.forgetThumbnails(this);
     }
     widgets::setAccessibleName(
@@ -265,8 +266,19 @@ void EventThumbnailView::setEvent(const records::Event& event) {
 }
 
 QString EventThumbnailView::accessibleDescription() const {
-    return keyframe_ ? QString::fromStdString(EventThumbnail::tagText(*keyframe_))
-                     : QStringLiteral("Sem quadro");
+    const QString shown = keyframe_ ? QString::fromStdString(EventThumbnail::tagText(*keyframe_))
+                                    : QStringLiteral("Sem quadro");
+    return failure_.isEmpty() ? shown : shown + QStringLiteral(". ") + toolTip();
+}
+
+void EventThumbnailView::tellFailure(QString failure) {
+    if (failure == failure_) {
+        return;
+    }
+    failure_ = std::move(failure);
+    setToolTip(failure_.isEmpty() ? QString() : QStringLiteral("Indisponível: ") + failure_);
+    // Set on the widget, the description is announced as it changes; none leaves the view's own.
+    widgets::setAccessibleDescription(this, failure_.isEmpty() ? QString() : accessibleDescription());
 }
 
 void EventThumbnailView::ask() {
@@ -300,9 +312,11 @@ void EventThumbnailView::ask() {
                               if (image) {
                                   self->image_ = std::move(image);
                                   self->failed_ = false;
+                                  self->tellFailure({});
                               } else if (!self->image_) {
                                   // Shown as failed until the picture changes: no new try at each paint.
                                   self->failed_ = true;
+                                  self->tellFailure(self->store_.thumbnailFailure(done));
                               }
                               self->update();
                           });

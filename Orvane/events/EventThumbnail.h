@@ -113,6 +113,10 @@ private:
     QString heldKey_;
     QString askedKey_;
     bool failed_ = false;
+    // Why the picture that failed could not be had, when more than its absence is known; shown as the
+    // tooltip and read with the description.
+    QString failure_;
+    void tellFailure(QString failure);
     // The engine came back: a picture that failed while it was away is asked for again.
     platform::Subscription returnsWatch_;
 };

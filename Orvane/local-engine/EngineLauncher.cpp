@@ -7,6 +7,7 @@
 #include "connection/UserDefaultsStore.h"
 #include "local-engine/BundledDataLocation.h"
 #include "platform/ChildProcess.h"
+#include "platform/SystemLog.h"
 #include "presentation/UnicodeText.h"
 
 #include <QCoreApplication>
@@ -21,6 +22,11 @@ namespace fs = std::filesystem;
 namespace orvane::local_engine {
 
 namespace {
+
+const platform::SystemLog& launcherLog() {
+    static const platform::SystemLog log("app.orvane", "launcher");
+    return log;
+}
 
 struct Settings {
     std::mutex mutex;
@@ -144,7 +150,12 @@ EngineLauncher::PublicDataDir EngineLauncher::findPublicDataDir(const PublicData
 
 void EngineLauncher::keepPublicDataDir(connection::KeyValueStore& defaults, const PublicDataDir& found) {
     if (found.toKeep) {
-        defaults.writeData(dataDirectoryKey, QByteArray::fromStdString(found.folder));
+        // Not kept, the adopted folder is found again at the next launch, from the same catalogues.
+        if (const std::error_code failed =
+                defaults.writeData(dataDirectoryKey, QByteArray::fromStdString(found.folder))) {
+            launcherLog().error("the adopted data folder " + found.folder +
+                                " could not be remembered: " + failed.message());
+        }
     }
 }
 

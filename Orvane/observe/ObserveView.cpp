@@ -107,7 +107,7 @@ void showReadout(FittingRow* row, PaintedText* view, const std::optional<std::st
 
 ObserveView::ObserveView(Parts model, QWidget* parent)
     : ObserveView(
-          model, [](const ClientPrefs& prefs) { prefs.save(); }, parent) {}
+          model, [ops = &model.settingsOps](const ClientPrefs&) { ops->savePrefs(); }, parent) {}
 
 ObserveView::ObserveView(Parts model, SavePrefs savePrefs, QWidget* parent)
     : QWidget(parent)

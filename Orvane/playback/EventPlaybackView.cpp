@@ -119,7 +119,7 @@ struct EventPlaybackView::Snapshot {
 
 EventPlaybackView::EventPlaybackView(Parts model, std::string eventID, QWidget* parent)
     : EventPlaybackView(
-          model, std::move(eventID), [](const ClientPrefs& prefs) { prefs.save(); },
+          model, std::move(eventID), [ops = &model.settingsOps](const ClientPrefs&) { ops->savePrefs(); },
           platform::Clock::system(), parent) {}
 
 EventPlaybackView::EventPlaybackView(Parts model, std::string eventID, SavePrefs savePrefs,

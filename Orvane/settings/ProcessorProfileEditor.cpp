@@ -4,6 +4,7 @@
 #include "app-model/NoticesState.h"
 #include "connection/APIClient.h"
 #include "connection/ProcessorStore.h"
+#include "connection/ProcessorStoreError.h"
 #include "platform/Async.h"
 #include "platform/Clock.h"
 #include "platform/OperatorPress.h"
@@ -462,6 +463,10 @@ void ProcessorProfileEditor::save() {
         cancelTest();
         pairing_.clearOutcome();
         pairing_.result = failure.what();
+        if (const auto* store = dynamic_cast<const connection::ProcessorStoreError*>(&failure);
+            store && store->kind() == connection::ProcessorStoreError::Kind::saveFailed) {
+            pairing_.result = "Não foi possível salvar o perfil: " + store->description() + ".";
+        }
         refresh();
         return;
     }

@@ -2,6 +2,7 @@
 
 #include "app-model/LinkState.h"
 #include "app-model/NavigationState.h"
+#include "app-model/SettingsState.h"
 #include "platform/ObservationTracker.h"
 #include "presentation/Theme.h"
 #include "shell/NoticeToastLayer.h"
@@ -24,7 +25,7 @@ using widgets::Typography;
 
 SettingsView::SettingsView(Parts model, QWidget* parent)
     : SettingsView(
-          model, [](const app::ClientPrefs& prefs) { prefs.save(); }, parent) {}
+          model, [ops = &model.settingsOps](const app::ClientPrefs&) { ops->savePrefs(); }, parent) {}
 
 SettingsView::SettingsView(Parts model, SavePrefs savePrefs, QWidget* parent)
     : QWidget(parent)

@@ -114,3 +114,32 @@ TEST_F(ModelSettings, AFlightOfTheCurrentScopeIsLeftAlone) {
     EXPECT_TRUE(counted);
     EXPECT_EQ(switchState().accepted, false);
 }
+
+TEST_F(ModelSettings, APreferenceTheDiskCannotKeepIsToldOnceUntilOneIsKeptAgain) {
+    const auto notices = [&] { return m().noticeBoard.notices.peek().items.size(); };
+    const std::size_t before = notices();
+    defaults->failingWrites = std::error_code(ENOSPC, std::generic_category());
+
+    m().setSound(true);
+    ASSERT_EQ(notices(), before + 1);
+    const auto& told = m().noticeBoard.notices.peek().items.front();
+    EXPECT_EQ(told.text, "As preferências deste computador não puderam ser guardadas: não há espaço livre "
+                         "no disco. Elas valem até o aplicativo ser fechado.");
+    EXPECT_EQ(told.level, orvane::notices::NoticeLevel::error);
+    EXPECT_TRUE(m().settings.prefs.peek().soundOn) << "the change holds for the run";
+
+    // Every write of the record fails, and more changes follow: still the one notice.
+    SettingsOperations& ops = m();
+    ops.editPrefs([](ClientPrefs& prefs) { prefs.showStars = true; });
+    ops.savePrefs();
+    m().setNotificationsEnabled(false);
+    EXPECT_EQ(notices(), before + 1);
+
+    // Kept again, then lost again: told again.
+    defaults->failingWrites = {};
+    ops.savePrefs();
+    EXPECT_EQ(defaults->values.at(ClientPrefs::Keys::showStars), QByteArray("true"));
+    defaults->failingWrites = std::error_code(EROFS, std::generic_category());
+    m().setSound(false);
+    EXPECT_EQ(notices(), before + 2);
+}

@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
+#include <cerrno>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 
@@ -343,6 +345,55 @@ TEST_F(ProcessorStoreTest, UpsertChangesNothingWhenTheOldTokenCannotBeDeleted) {
     EXPECT_EQ(store->profiles(), before);
     EXPECT_EQ(values->values, savedBefore);
     EXPECT_EQ(tokens->values.at("processor/prof_a@https://a.example"), "old-token");
+}
+
+TEST_F(ProcessorStoreTest, AChangeThatCannotBeWrittenFailsWithTheReasonAndLeavesTheListAsItWas) {
+    const ProcessorProfile server = remote("prof_a", "https://a.example");
+    saveProfiles({ProcessorProfile::builtInLocal(localOrigin), server, *profile(peerLink("p1"), server)});
+    saveSelection("prof_a");
+    auto store = open();
+    const auto before = store->profiles();
+    const auto savedBefore = values->values;
+    values->failingWrites = std::error_code(ENOSPC, std::generic_category());
+
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+    };
+    const std::vector<Case> cases = {
+        {"a new profile", [&] { store->upsert(remote("prof_novo", "https://novo.example")); }},
+        {"a renamed profile",
+         [&] {
+             ProcessorProfile renamed = server;
+             renamed.name = "Outro nome";
+             store->upsert(renamed);
+         }},
+        {"a removed profile", [&] { store->remove("prof_a"); }},
+        {"an unpaired profile", [&] { store->unpair("prof_a"); }},
+        {"linked servers", [&] { store->syncLinkedProfiles({}, server); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            c.change();
+            FAIL() << "expected saveFailed";
+        } catch (const ProcessorStoreError& error) {
+            EXPECT_EQ(error.kind(), ErrorKind::saveFailed);
+            EXPECT_EQ(error.description(), "não há espaço livre no disco");
+        }
+        EXPECT_EQ(store->profiles(), before);
+        EXPECT_EQ(store->selectedID(), "prof_a");
+    }
+    EXPECT_EQ(values->values, savedBefore);
+
+    // A selection holds for the run and answers why it was not kept.
+    EXPECT_EQ(store->select("prof_local"), std::error_code(ENOSPC, std::generic_category()));
+    EXPECT_EQ(store->selectedID(), "prof_local");
+
+    // Once the disk takes writes again, the same change is kept.
+    values->failingWrites = {};
+    EXPECT_NO_THROW(store->upsert(remote("prof_novo", "https://novo.example")));
+    EXPECT_EQ(open()->profile("prof_novo")->origin, "https://novo.example");
 }
 
 TEST_F(ProcessorStoreTest, RemoveDropsTheProfileItsTokenAndItsGatewayProfiles) {

@@ -289,15 +289,24 @@ TEST_F(RemoteImageStoreTest, ThumbnailsAreFetchedOffTheMainThreadWithTheClientsR
 
 TEST_F(RemoteImageStoreTest, RefusedThumbnailDownloadsGiveNoPictureAndLeaveNoFile) {
     const auto tokened = client("tok-1");
+    // What the store then says of why (`told`: some text, not checked to the letter).
     struct Case {
         const char* name;
         ScriptedResponse answer;
+        QString failure;
+        bool told = true;
     };
     const std::vector<Case> cases = {
-        {"missing", ScriptedResponse::json(404, R"({"error":{"code":"not_found","message":"não existe"}})")},
+        {"missing",
+         ScriptedResponse::json(404, R"({"error":{"code":"not_found","message":"não existe"}})"),
+         {},
+         false},
+        {"refused", ScriptedResponse::json(500, R"({"error":{"code":"disk","message":"Disco cheio."}})"),
+         QStringLiteral("HTTP 500 ao baixar a mídia do processador.")},
         {"redirected while carrying a token",
          ScriptedResponse::http(302, "", "text/plain", {"Location: " + server.origin().toUtf8() + "/x.jpg"})},
-        {"not a picture", ScriptedResponse::http(200, "hello", "image/jpeg")},
+        {"not a picture", ScriptedResponse::http(200, "hello", "image/jpeg"),
+         QStringLiteral("Imagem inválida")},
         {"over 8 MiB", jpegAnswer(jpeg + QByteArray(RemoteImageStore::maxDownloadBytes, '\0'))},
     };
     int owner = 0;
@@ -312,6 +321,11 @@ TEST_F(RemoteImageStoreTest, RefusedThumbnailDownloadsGiveNoPictureAndLeaveNoFil
         ASSERT_TRUE(waitUntil([&] { return told.has_value(); }));
         EXPECT_FALSE(*told);
         EXPECT_FALSE(store.thumbnail(key(path), QSize(32, 24)));
+        const QString why = store.thumbnailFailure(RemoteImageStore::thumbnailKey(key(path), QSize(32, 24)));
+        if (!c.failure.isEmpty()) {
+            EXPECT_EQ(why, c.failure);
+        }
+        EXPECT_EQ(!why.isEmpty(), c.told) << why.toStdString();
         EXPECT_EQ(server.requestCount(), 1) << "nothing followed, nothing tried again";
         EXPECT_TRUE(leftovers().empty());
     }

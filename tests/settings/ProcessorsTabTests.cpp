@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <cerrno>
 
 namespace orvane::settings::testing {
 namespace {
@@ -690,6 +691,28 @@ TEST_F(ProfileEditor, ATokenTheStoreRefusesLeavesNoProfileChangedAndSaysSo) {
         view.reset();
         model.reset();
     }
+}
+
+TEST_F(ProfileEditor, AProfileTheDiskCannotKeepLeavesTheSheetOpenWithTheSystemsReason) {
+    linkWith();
+    auto view = tab();
+    ProcessorProfileEditor* editor = open(*view, std::nullopt);
+    ASSERT_NE(editor, nullptr);
+    const std::string id = editor->profile().id;
+    type(*editor, "addressField", engine.origin());
+    type(*editor, "nameField", QStringLiteral("Remoto cheio"));
+    testAndWait(*editor);
+    const std::vector<ProcessorProfile> before = model->store->profiles();
+    defaults->failingWrites = std::error_code(ENOSPC, std::generic_category());
+
+    click(*editor, "saveButton");
+    spin();
+    EXPECT_EQ(view->editor(), editor) << "the sheet stays open";
+    EXPECT_EQ(resultText(*editor).toStdString(),
+              "Não foi possível salvar o perfil: não há espaço livre no disco.");
+    EXPECT_EQ(model->store->profiles(), before);
+    EXPECT_EQ(row(*view, id), nullptr) << "the list is unchanged";
+    EXPECT_EQ(storedToken(id), std::nullopt);
 }
 
 TEST_F(ProfileEditor, TheHttpsCaptionSaysWhatHoldsOnThisSystem) {
