@@ -119,10 +119,7 @@ AppModel::AppModel(std::unique_ptr<connection::ProcessorStore> givenStore, Servi
     };
     sse.onConnected = [this, alive](bool connected) {
         if (alive) {
-            link.sseConnected.set(connected);
-            if (connected) {
-                noteStreamActivity();
-            }
+            noteEventStreamConnected(connected);
         }
     };
     preview.makeRequest = [requests = streamRequests_] { return requests->previewRequest(); };

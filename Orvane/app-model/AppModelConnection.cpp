@@ -146,6 +146,13 @@ QCoro::Task<void> AppModel::connect() {
         co_return;
     }
     const bool wasConnected = link.connection.peek().isConnected();
+    if (wasConnected && answersAnotherInstance(*link.health.peek())) {
+        // Another engine took the address while the link was up: it is connected anew.
+        reconnect();
+        co_return;
+    }
+    const records::Health& answered = *link.health.peek();
+    connectedInstance_ = EngineInstance{answered.instanceId, answered.dataDir};
     link.connection.set(Connection::connected());
 
     if (!co_await platform::awaitGuarded(loadProcessor(client), current)) {
@@ -167,9 +174,36 @@ QCoro::Task<void> AppModel::connect() {
     if (tokenWithheld()) {
         co_return;
     }
+    streamOpenedByConnect_ = true;
     sse.start();
     if (!picture.previewPaused.peek()) {
         preview.start();
+    }
+}
+
+bool AppModel::answersAnotherInstance(const records::Health& answer) const {
+    if (!connectedInstance_) {
+        return false;
+    }
+    const EngineInstance& known = *connectedInstance_;
+    if (known.instanceID && answer.instanceId && *known.instanceID != *answer.instanceId) {
+        return true;
+    }
+    return known.dataDir && answer.dataDir && !samePath(*known.dataDir, *answer.dataDir);
+}
+
+void AppModel::noteEventStreamConnected(bool connected) {
+    link.sseConnected.set(connected);
+    if (!connected) {
+        return;
+    }
+    noteStreamActivity();
+    const bool cameBack = !streamOpenedByConnect_;
+    streamOpenedByConnect_ = false;
+    // The stream came back by itself after a drop: what answers now may be the same engine
+    // restarted, or another one, and either way what it sent while the stream was away is missing.
+    if (cameBack && link.connection.peek().isConnected()) {
+        reconnect();
     }
 }
 
@@ -199,6 +233,12 @@ QCoro::Task<void> AppModel::healthTick() {
         co_return;
     }
     noteEngineAnswered();
+    if (answersAnotherInstance(*link.health.peek())) {
+        // The engine was restarted, or another one answers at this address: identity, catalogue
+        // and state are read anew, on a new connection.
+        reconnect();
+        co_return;
+    }
     if (link.sseConnected.peek()) {
         co_return;
     }
@@ -244,7 +284,15 @@ QCoro::Task<void> AppModel::loadProcessor(std::shared_ptr<connection::APIClient>
         co_return;
     }
 
+    // An answer with another id than the identity this link held: another engine took the address,
+    // and nothing read of the previous one may be shown as its.
+    const std::optional<records::ProcessorIdentity>& before = link.processor.peek();
+    const bool anotherEngine = before && before->id && !before->id->empty() && before->id != identity->id;
     link.processor.set(*identity);
+    if (anotherEngine) {
+        notifier.forgetAnnounced();
+        clearEngineData();
+    }
 
     const connection::ProcessorProfile profile = selectedProfile();
     const std::string id = identity->id.value_or("");

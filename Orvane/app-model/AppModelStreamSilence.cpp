@@ -145,7 +145,10 @@ void AppModel::renewStreams() {
         return;
     }
     // Each stream connects again at once; what it reports of the new connection is what counts.
+    // The event stream's new connection is this model's own doing, not the stream coming back by
+    // itself: another engine behind it is found by the health tick.
     sse.stop();
+    streamOpenedByConnect_ = true;
     sse.start();
     if (!picture.previewPaused.peek()) {
         preview.stop();

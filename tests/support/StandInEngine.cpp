@@ -25,7 +25,8 @@ StandInEngine::StandInEngine()
     : StandInEngine(Options{}) {}
 
 StandInEngine::StandInEngine(Options options)
-    : options_(std::move(options)) {}
+    : options_(std::move(options))
+    , port_(options_.port) {}
 
 StandInEngine::~StandInEngine() {
     stop();

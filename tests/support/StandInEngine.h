@@ -21,6 +21,8 @@ public:
         QString token; // empty: no token required
         QStringList extraArguments;
         std::chrono::milliseconds startTimeout{60000};
+        // 0: a free port the engine takes itself; else this one (another engine that left it).
+        int port = 0;
     };
 
     StandInEngine();
