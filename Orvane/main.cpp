@@ -1,6 +1,7 @@
 // Orvane: supervises a sky-watching detection engine.
 
 #include "app-model/AppModel.h"
+#include "app-model/ClipCache.h"
 #include "app/AppScreens.h"
 #include "connection/KeyframeFile.h"
 #include "local-engine/AppIdentity.h"
@@ -20,6 +21,25 @@
 #include <QApplication>
 #include <QFile>
 #include <QIcon>
+
+namespace {
+
+// Removes what a run of this application leaves in the private folder (the clip copies of a review,
+// the downloaded clips, notification pictures, downloads under way): done by the one instance that
+// holds the claim, at its start for a run that was killed and at its end for its own.
+void removeRunFiles() {
+    try {
+        const std::filesystem::path privateFolder = orvane::platform::PrivateFolder::root();
+        orvane::player::removeStaleClipCopies(privateFolder);
+        orvane::notices::SavedClipAnnouncement::removeLeftoverPictures(privateFolder);
+        orvane::connection::KeyframeFile::removeLeftovers(privateFolder);
+    } catch (const orvane::platform::PrivateFolderError&) {
+        // No private folder: nothing of a run can be in it.
+    }
+    orvane::app::ClipCache::clearAll();
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     orvane::platform::returnLargeBlocksToTheSystem();
@@ -55,17 +75,11 @@ int main(int argc, char** argv) {
     if (claim == orvane::shell::SingleInstance::Claim::forwarded) {
         return 0;
     }
-    // No other instance runs: what an earlier run left in the private folder goes (the clip copies
-    // of a review, notification pictures, downloads under way).
-    if (claim == orvane::shell::SingleInstance::Claim::primary) {
-        try {
-            const std::filesystem::path privateFolder = orvane::platform::PrivateFolder::root();
-            orvane::player::removeStaleClipCopies(privateFolder);
-            orvane::notices::SavedClipAnnouncement::removeLeftoverPictures(privateFolder);
-            orvane::connection::KeyframeFile::removeLeftovers(privateFolder);
-        } catch (const orvane::platform::PrivateFolderError&) {
-            // No private folder: nothing of an earlier run can be in it.
-        }
+    // No other instance runs: what an earlier run left in the private folder goes. Without the claim
+    // another instance may be running, and its files are left alone.
+    const bool ownsRunFiles = claim == orvane::shell::SingleInstance::Claim::primary;
+    if (ownsRunFiles) {
+        removeRunFiles();
     }
 
     orvane::widgets::AppStyle::apply();
@@ -88,5 +102,10 @@ int main(int argc, char** argv) {
     // The shared model lives on: its network and stream threads end here, while the application
     // and its windows still exist.
     orvane::platform::ApplicationTeardown::run();
+    // Whichever way the run ended (Ctrl+Q, the tray, SIGTERM, the end of the desktop session), the
+    // files it made go with it; a review still open is ended by it.
+    if (ownsRunFiles) {
+        removeRunFiles();
+    }
     return status;
 }
