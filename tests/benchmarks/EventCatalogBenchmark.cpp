@@ -297,6 +297,14 @@ int main(int argc, char** argv) {
             // The median round's ratio, set beside a floor of 1 so that an empty run still fails.
             bench::reportRatio(key.c_str(), ratio, scrolled.ratios.empty() ? 0.0 : 1.0, 0.5);
             memoryAfter(("scrolling " + std::to_string(count) + " rows").c_str());
+            if (count == 10'000) {
+                // The catalogue as a long session holds it, with the live preview running.
+                std::printf(
+                    "resident memory with 10,000 events, the preview running: %.1f MB now, peak %.1f MB "
+                    "(target under 150 MB)\n",
+                    double(orvane::testing::residentBytes()) / 1048576.0,
+                    double(orvane::testing::peakResidentBytes()) / 1048576.0);
+            }
         }
     } catch (const bench::NotMeasured& failure) {
         return bench::notMeasured(failure);
@@ -335,13 +343,6 @@ int main(int argc, char** argv) {
                     "%.2f ms wall per picture with the pool\n",
                     queued / rounds, double(wall.nsecsElapsed()) / 1e6 / rounds);
     }
-
-    // A second of the live preview running, so that its memory shows in the figures below.
-    orvane::testing::spinFor(1000ms);
-    std::printf("preview frames arriving: %s\n", model.picture.latestFrame.peek() ? "yes" : "no");
-    std::printf("resident memory: %.1f MB now, peak %.1f MB (target under 150 MB)\n",
-                double(orvane::testing::residentBytes()) / 1048576.0,
-                double(orvane::testing::peakResidentBytes()) / 1048576.0);
 
     for (const std::size_t count : {std::size_t{1'000}, std::size_t{10'000}, std::size_t{100'000}}) {
         liveEvents(model, view, demo, count);

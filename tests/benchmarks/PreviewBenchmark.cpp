@@ -24,6 +24,7 @@
 //   - stream, main: CPU ms/shown of the preview stream's thread (reading the socket, cutting,
 //     decoding) and of the main thread (delivery) with any other thread.
 
+#include "BenchFigures.h"
 #include "connection/PreviewFrame.h"
 #include "connection/PreviewPartParser.h"
 #include "connection/PreviewStream.h"
@@ -312,51 +313,70 @@ int main(int argc, char** argv) {
         int width;
         std::optional<QSize> view;
     };
-    for (const Row& row : {Row{1920, std::nullopt}, Row{1920, QSize(960, 540)}, Row{1280, std::nullopt}}) {
-        const int width = row.width;
-        const QString rowName = row.view
-                                    ? QStringLiteral("%1x%2").arg(row.view->width()).arg(row.view->height())
-                                    : QString::number(width);
-        if (!onlyRow.isEmpty() && onlyRow != rowName) {
-            continue;
-        }
-        const std::vector<QByteArray> jpegs = captureJpegs(engine, width, 48);
-        if (jpegs.empty()) {
-            std::fprintf(stderr, "no pictures at %d px\n", width);
-            return 1;
-        }
-        for (const int pace : {60, 0}) {
-            Pipeline pipeline(engine, width, pace, row.view);
-            Floor floor(jpegs);
-            Tally shown;
-            Tally decoded;
-            Tally pacedDecoded;
-            for (int round = 0; round < rounds; ++round) {
-                pipeline.slice(pipelineSlice, shown);
-                floor.slice(floorSlice, decoded);
-                floor.slice(floorSlice, pacedDecoded, 60);
+    try {
+        for (const Row& row :
+             {Row{1920, std::nullopt}, Row{1920, QSize(960, 540)}, Row{1280, std::nullopt}}) {
+            const int width = row.width;
+            const QString rowName =
+                row.view ? QStringLiteral("%1x%2").arg(row.view->width()).arg(row.view->height())
+                         : QString::number(width);
+            if (!onlyRow.isEmpty() && onlyRow != rowName) {
+                continue;
             }
-            const auto perShown = [&](double seconds) {
-                return shown.count > 0 ? 1000.0 * seconds / double(shown.count) : 0.0;
-            };
-            const auto perPicture = [](const Tally& tally) {
-                return tally.count > 0 ? 1000.0 * tally.cpu / double(tally.count) : 0.0;
-            };
-            const double cpuPerShown = perShown(shown.cpu);
-            const double floorMs = perPicture(decoded);
-            const double pacedMs = perPicture(pacedDecoded);
-            const QSize size = pipeline.pictureSize();
-            const QString view =
-                row.view ? QStringLiteral("%1x%2").arg(row.view->width()).arg(row.view->height()) : "-";
-            std::printf(
-                "%-6d %-8s %-8s %4dx%-5d %9.1f %9.1f %13.2f %9.2f %7.2f %9.2f %7.2f %7.2f %7.2f\n", width,
-                qPrintable(view), pace > 0 ? "60 fps" : "flood", size.width(), size.height(),
-                double(shown.count) / shown.seconds, double(shown.parts) / shown.seconds, cpuPerShown,
-                floorMs, floorMs > 0 ? cpuPerShown / floorMs : 0.0, pacedMs,
-                pacedMs > 0 ? cpuPerShown / pacedMs : 0.0, perShown(shown.threads[std::size_t(Role::stream)]),
-                perShown(shown.threads[std::size_t(Role::main)] + shown.threads[std::size_t(Role::other)]));
-            std::fflush(stdout);
+            const std::vector<QByteArray> jpegs = captureJpegs(engine, width, 48);
+            if (jpegs.empty()) {
+                std::fprintf(stderr, "no pictures at %d px\n", width);
+                return 1;
+            }
+            for (const int pace : {60, 0}) {
+                Pipeline pipeline(engine, width, pace, row.view);
+                Floor floor(jpegs);
+                Tally shown;
+                Tally decoded;
+                Tally pacedDecoded;
+                for (int round = 0; round < rounds; ++round) {
+                    pipeline.slice(pipelineSlice, shown);
+                    floor.slice(floorSlice, decoded);
+                    floor.slice(floorSlice, pacedDecoded, 60);
+                }
+                const auto perShown = [&](double seconds) {
+                    return shown.count > 0 ? 1000.0 * seconds / double(shown.count) : 0.0;
+                };
+                const auto perPicture = [](const Tally& tally) {
+                    return tally.count > 0 ? 1000.0 * tally.cpu / double(tally.count) : 0.0;
+                };
+                const double cpuPerShown = perShown(shown.cpu);
+                const double floorMs = perPicture(decoded);
+                const double pacedMs = perPicture(pacedDecoded);
+                const QSize size = pipeline.pictureSize();
+                const QString view =
+                    row.view ? QStringLiteral("%1x%2").arg(row.view->width()).arg(row.view->height()) : "-";
+                std::printf(
+                    "%-6d %-8s %-8s %4dx%-5d %9.1f %9.1f %13.2f %9.2f %7.2f %9.2f %7.2f %7.2f %7.2f\n", width,
+                    qPrintable(view), pace > 0 ? "60 fps" : "flood", size.width(), size.height(),
+                    double(shown.count) / shown.seconds, double(shown.parts) / shown.seconds, cpuPerShown,
+                    floorMs, floorMs > 0 ? cpuPerShown / floorMs : 0.0, pacedMs,
+                    pacedMs > 0 ? cpuPerShown / pacedMs : 0.0,
+                    perShown(shown.threads[std::size_t(Role::stream)]),
+                    perShown(shown.threads[std::size_t(Role::main)] +
+                             shown.threads[std::size_t(Role::other)]));
+                std::fflush(stdout);
+                // A view the stream's size: the paced decode at 60 a second is the floor; a view of half
+                // the size: half of one full decode.
+                const std::string key = "preview_" + std::to_string(width) + (row.view ? "_half_view" : "") +
+                                        (pace > 0 ? "_60fps" : "_flood") +
+                                        (row.view ? "_per_full_decode" : "_per_paced_decode");
+                if (row.view) {
+                    orvane::bench::reportRatio(key.c_str(), cpuPerShown, floorMs, 0.5);
+                } else if (pace > 0) {
+                    orvane::bench::reportRatio(key.c_str(), cpuPerShown, pacedMs, 1.05);
+                } else {
+                    orvane::bench::requireFloor("the plain decode", floorMs);
+                }
+            }
         }
+    } catch (const orvane::bench::NotMeasured& failure) {
+        return orvane::bench::notMeasured(failure);
     }
     engine.stop();
     return 0;
