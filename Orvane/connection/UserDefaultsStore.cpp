@@ -83,6 +83,11 @@ std::optional<QByteArray> UserDefaultsStore::readData(const std::string& key) {
 
 std::error_code UserDefaultsStore::writeData(const std::string& key, const std::optional<QByteArray>& data) {
     const QString name = QString::fromStdString(key);
+    const QVariant before = defaults_->value(name);
+    const QVariant after = data ? QVariant(*data) : QVariant();
+    if (before == after && before.isValid() == after.isValid()) {
+        return {}; // nothing changes on disk
+    }
     if (data) {
         defaults_->setValue(name, *data);
     } else {
@@ -90,12 +95,12 @@ std::error_code UserDefaultsStore::writeData(const std::string& key, const std::
     }
     const std::error_code failed = commit();
     if (failed) {
-        // A QSettings that met an error reports it at every later sync, and holds the value that was
-        // not kept: a new one reads the file as it is now, and the next write starts from that.
-        const QString fileName = defaults_->fileName();
-        const QSettings::Format format = defaults_->format();
-        defaults_.reset();
-        defaults_ = std::make_unique<QSettings>(fileName, format);
+        // The value not kept is not read either, nor written by a later sync: the file's is kept.
+        if (before.isValid()) {
+            defaults_->setValue(name, before);
+        } else {
+            defaults_->remove(name);
+        }
     }
     return failed;
 }
@@ -120,9 +125,18 @@ std::error_code UserDefaultsStore::commit() {
         }
     }
 
+    // A QSettings reports the first error it met at every later sync, so only an error that appears
+    // now counts; whether the file was replaced by a whole one decides the rest.
+    const bool failedBefore = defaults_->status() != QSettings::NoError;
     defaults_->sync();
+    const bool failedNow = !failedBefore && defaults_->status() != QSettings::NoError;
+    struct stat written {};
+    struct stat kept_ {};
+    const bool replaced =
+        ::stat(path.constData(), &written) == 0 &&
+        (!kept || (::stat(previous.constData(), &kept_) == 0 && kept_.st_ino != written.st_ino));
     QFile file(fileName);
-    const bool wrote = defaults_->status() == QSettings::NoError && file.open(QIODevice::ReadOnly) &&
+    const bool wrote = !failedNow && replaced && file.open(QIODevice::ReadOnly) &&
                        isWholeFile(file.readAll(), defaults_->allKeys());
     const qint64 size = file.size();
     file.close();
@@ -134,7 +148,10 @@ std::error_code UserDefaultsStore::commit() {
     }
     const std::error_code failed = refused ? refused : reasonOfFailedWrite(folder, size);
     if (kept) {
+        // When QSettings replaced nothing, both names are links to the same file, and rename(2)
+        // leaves both: the second one goes then.
         ::rename(previous.constData(), path.constData());
+        ::unlink(previous.constData());
     } else if (QFileInfo::exists(fileName)) {
         // There was no file before: a cut-off one is no better than none.
         ::unlink(path.constData());

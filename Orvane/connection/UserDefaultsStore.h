@@ -4,8 +4,9 @@
 //
 // QSettings rewrites the whole file at each sync, and it does not see every failed write: on a full
 // disk it can put a cut-off file in the place of the whole one and still report no error. So each
-// write keeps a second link to the file as it was, checks the file QSettings wrote (it ends with a
-// line feed and has a line for every key), and puts the previous file back when it is not whole.
+// write keeps a second link to the file as it was, checks that QSettings replaced it with a whole
+// file (one that ends with a line feed and has a line for every key), and puts the previous file
+// back when not.
 
 #include "connection/KeyValueStore.h"
 

@@ -47,6 +47,13 @@ TEST(UserDefaultsStore, AWriteThatCannotReachTheFileAnswersWhyAndKeepsTheValueIt
     EXPECT_EQ(failed, std::error_code(ENOTDIR, std::generic_category()));
     EXPECT_EQ(store.readData("processors.selected.v1"), std::nullopt) << "the value not kept is not read";
 
+    // Once the folder can be made, the same store writes again.
+    ASSERT_TRUE(QFile::remove(blocked));
+    EXPECT_FALSE(store.writeData("processors.selected.v1", QByteArray("prof_c")));
+    EXPECT_EQ(UserDefaultsStore(std::make_unique<QSettings>(blocked + "/defaults.ini", QSettings::IniFormat))
+                  .readData("processors.selected.v1"),
+              QByteArray("prof_c"));
+
     // A store whose file can be written again answers no error after one that failed.
     const QString path = folder.filePath("defaults.ini");
     UserDefaultsStore writable(std::make_unique<QSettings>(path, QSettings::IniFormat));
