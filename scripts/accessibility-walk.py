@@ -5,7 +5,8 @@ it holds.
 
 It goes through the screens as a keyboard-only operator would, reaching each one with Tab and Space
 on the header's buttons: "Observar" (with its region editor, opened with "Áreas", and the camera
-wizard, opened with "Adicionar câmera", on its first two steps), "Eventos" (and the review of the
+wizard, opened with "Adicionar câmera", on its first two steps, and Down, Down on the closed source
+picker, which must leave the engine's active source as it was), "Eventos" (and the review of the
 chosen event, opened with "Ver evento"), "Aprendizado", "Estação", then the settings ("Ajustes") and
 each of their tabs, chosen with the arrows on the tab bar.
 
@@ -24,6 +25,7 @@ It fails when
   Shift+Tab that lands elsewhere than on the stop before is said as a note: a screen that changes
   meanwhile moves its stops);
 - a radio button has no group that names it, or a page tab has no tab list;
+- Down on the closed source picker changes the engine's active source (GET /api/v1/state);
 - a screen or a button that leads to it cannot be reached with Tab (a choice of a group of options or
   a row of tabs, one Tab stop, with the arrows inside it).
 
@@ -40,11 +42,13 @@ Needs Debian's python3-pyatspi and at-spi2-core, and xdotool for the keys.
 """
 
 import argparse
+import json
 import os
 import shutil
 import subprocess
 import sys
 import time
+import urllib.request
 
 import pyatspi
 from gi.repository import GLib
@@ -540,6 +544,37 @@ def reach_tab_bar(listener, current_tab, limit=200):
     return False
 
 
+def engine_source(port):
+    """The engine's active source, as its state says (None when it does not answer)."""
+    try:
+        with urllib.request.urlopen(f"http://127.0.0.1:{port}/api/v1/state", timeout=5) as answer:
+            return json.load(answer).get("active_source_id")
+    except Exception:
+        return None
+
+
+def source_picker_keys(app, listener, faults):
+    """Down, Down on the closed source picker only moves through the sources (each one said): the
+    engine keeps its camera until Return; Escape steps back to the one in force."""
+    port = os.environ.get("ORVANE_LOCAL_PORT")
+    if not port:
+        print("source picker: ORVANE_LOCAL_PORT is not set, the engine's state is not read")
+        return
+    before = engine_source(port)
+    if not reach(listener, app, "Fonte", faults, "reach the source picker", roles={pyatspi.ROLE_COMBO_BOX},
+                 keys=()):
+        return
+    for _ in range(2):
+        key("Down")
+        listener.pump(1.0)
+    after = engine_source(port)
+    print(f"source picker: the engine's source {before!r} before Down, Down, {after!r} after")
+    if after != before:
+        faults.append(f"Down on the closed source picker switched the engine's source ({before!r} to {after!r})")
+    key("Escape")
+    listener.pump(0.5)
+
+
 def focus_main_window(name):
     """Gives the keyboard to the largest shown window of the application's class."""
     found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--class", name],
@@ -574,6 +609,7 @@ def main():
 
     reach(listener, app, "Observar", faults, "reach Observar")
     screen(app, listener, "observar", args, faults)
+    source_picker_keys(app, listener, faults)
 
     # The region editor over the live picture, left with its "Cancelar".
     if reach(listener, app, "Áreas", faults, "open the region editor"):

@@ -14,6 +14,7 @@
 #include "presentation/Theme.h"
 #include "records/Formatters.h"
 #include "widgets/Chip.h"
+#include "widgets/ConfirmedChoice.h"
 #include "widgets/EmptyHint.h"
 #include "widgets/ExpanderReading.h"
 #include "widgets/GroupLabel.h"
@@ -215,7 +216,8 @@ void MemoryInspector::build(QWidget* detail) {
     for (const auto& [label, value] : stateOptions) {
         statePicker_->addItem(QString::fromUtf8(label), QString::fromUtf8(value));
     }
-    connect(statePicker_, &QComboBox::activated, this, [this](int index) {
+    // Each choice changes the rule on the engine: the keys only move through the states.
+    stateChoice_ = new widgets::ConfirmedChoice(statePicker_, [this](int index) {
         if (!shownID_) {
             return;
         }
@@ -379,8 +381,7 @@ void MemoryInspector::showRule(const records::Pattern& rule) {
     contextNoteRow_->setVisible(note.has_value());
     contextNote_->setText(QString::fromStdString(note.value_or(std::string())));
 
-    statePicker_->setCurrentIndex(
-        statePicker_->findData(QString::fromStdString(rule.state.value_or("active"))));
+    stateChoice_->showChosen(statePicker_->findData(QString::fromStdString(rule.state.value_or("active"))));
 
     showEvidence_->setEnabled(hasEvidence);
     forget_->setEnabled(!readOnly && rule.state != "forgotten");

@@ -31,6 +31,7 @@ struct Pattern;
 }
 namespace orvane::widgets {
 class Chip;
+class ConfirmedChoice;
 class EmptyHint;
 class KeyValueRow;
 class PaintedText;
@@ -91,6 +92,7 @@ private:
     QWidget* contextNoteRow_;
     widgets::PaintedText* contextNote_;
     QComboBox* statePicker_;
+    widgets::ConfirmedChoice* stateChoice_;
     QPushButton* showEvidence_;
     QPushButton* forget_;
     QWidget* historyBlock_;

@@ -34,6 +34,10 @@ std::string sourceOptionText(const records::Source& source) {
     return source.label && !source.label->empty() ? *source.label : source.id;
 }
 
+std::string sourceActiveText(const records::Source& source) {
+    return "Fonte ativa: " + sourceOptionText(source) + ".";
+}
+
 PickerChoice pickerChoice(const std::string& value, const std::optional<records::EngineState>& state,
                           bool connected, bool readOnly) {
     if (value.empty()) {

@@ -30,6 +30,9 @@ std::string pickerSelection(const std::optional<records::EngineState>& state,
 // The option text of a source: its label when present and not empty, else its id.
 std::string sourceOptionText(const records::Source& source);
 
+// What is said once the engine uses the source the operator chose: "Fonte ativa: " and its option text.
+std::string sourceActiveText(const records::Source& source);
+
 // What choosing `value` in the picker does.
 struct PickerChoice {
     bool setSelection = false; // `selectedSourceID` becomes the value

@@ -24,6 +24,8 @@
 #include "regions/RegionEditorLayer.h"
 #include "settings/SensitivityIconButton.h"
 #include "widgets/AccessibleText.h"
+#include "widgets/Announcement.h"
+#include "widgets/ConfirmedChoice.h"
 #include "widgets/FieldName.h"
 #include "widgets/FocusHandoff.h"
 #include "widgets/KeyboardMenu.h"
@@ -44,6 +46,7 @@
 #include <QSignalBlocker>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 namespace orvane::observe {
@@ -217,7 +220,8 @@ void ObserveView::buildTopBar(QWidget* bar) {
     sourcePicker_->setFont(Typography::systemFont(11));
     sourcePicker_->setToolTip(
         QStringLiteral("Troca a câmera ativa. Preview mostra o vídeo; Observar liga a vigilância."));
-    connect(sourcePicker_, &QComboBox::activated, this, [this](int index) {
+    // Each choice switches the engine's camera: the keys only move through the sources.
+    sourceChoice_ = new widgets::ConfirmedChoice(sourcePicker_, [this](int index) {
         if (!updatingPicker_) {
             chooseSource(sourcePicker_->itemData(index).toString().toStdString());
         }
@@ -459,6 +463,12 @@ void ObserveView::chooseSource(const std::string& value) {
     if (choice.setSelection) {
         model_.navigationOps.selectSource(value);
     }
+    // The outcome is said once the engine names the source as its own (a failure is told by its
+    // notice); a choice that stays local has none to say.
+    awaitedSource_.reset();
+    if (choice.activate || (choice.setSelection && state && state->activeSourceId == value)) {
+        awaitedSource_ = value;
+    }
     // On a read-only processor the activation posts its warning and sends nothing.
     if (choice.activate || choice.warnReadOnly) {
         model_.pictureOps.activateSource(value, "realtime", 0);
@@ -629,9 +639,29 @@ void ObserveView::refreshSourcePicker() {
     }
     // A selection that names a source missing from the list shows as "Nenhuma fonte".
     const int index = sourcePicker_->findData(QString::fromStdString(selected));
-    sourcePicker_->setCurrentIndex(index >= 0 ? index : 0);
     sourcePicker_->setEnabled(model_.link.connection.get().isConnected());
+    sourceChoice_->showChosen(index >= 0 ? index : 0);
     updatingPicker_ = false;
+    sayChosenSource(sources);
+}
+
+void ObserveView::sayChosenSource(const std::vector<records::Source>& sources) {
+    if (!awaitedSource_) {
+        return;
+    }
+    const std::optional<records::EngineState>& state = model_.link.state.get();
+    if (state && state->activeSourceId == *awaitedSource_) {
+        const auto named = std::find_if(sources.begin(), sources.end(),
+                                        [&](const records::Source& s) { return s.id == *awaitedSource_; });
+        if (named != sources.end()) {
+            widgets::Announcement::say(sourcePicker_,
+                                       QString::fromStdString(ObserveRules::sourceActiveText(*named)));
+        }
+        awaitedSource_.reset();
+    } else if (!model_.busyKeys.busy.get().contains("activate")) {
+        // The activation ended (or never began) without this source.
+        awaitedSource_.reset();
+    }
 }
 
 void ObserveView::refreshTransport(const TransportRules::Inputs& in) {

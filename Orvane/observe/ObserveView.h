@@ -14,6 +14,9 @@
 
 #include <QWidget>
 #include <functional>
+#include <optional>
+#include <string>
+#include <vector>
 
 class QComboBox;
 class QPushButton;
@@ -41,7 +44,11 @@ struct StationState;
 namespace orvane::platform {
 class ObservationTracker;
 }
+namespace orvane::records {
+struct Source;
+}
 namespace orvane::widgets {
+class ConfirmedChoice;
 class PaintedText;
 class PlainSymbolButton;
 class StatusDot;
@@ -108,6 +115,8 @@ private:
     void refreshScoreboard();
     void refreshStrip();
     void refreshSourcePicker();
+    // Says the source the operator chose once the engine uses it.
+    void sayChosenSource(const std::vector<records::Source>& sources);
     void refreshTransport(const TransportRules::Inputs& in);
     TransportRules::Inputs transportInputs() const;
     void act(TransportRules::Action action);
@@ -122,6 +131,8 @@ private:
     widgets::StatusDot* captureDot_;
     widgets::PlainSymbolButton* addCamera_;
     QComboBox* sourcePicker_;
+    widgets::ConfirmedChoice* sourceChoice_;
+    std::optional<std::string> awaitedSource_;
     widgets::PaintedText* captureLabel_;
     FittingRow* board_;
     QWidget* trackBadge_;

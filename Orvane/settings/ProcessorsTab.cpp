@@ -13,6 +13,7 @@
 #include "settings/ServerSharing.h"
 #include "settings/SettingsForm.h"
 #include "widgets/Chip.h"
+#include "widgets/ConfirmedChoice.h"
 #include "widgets/PaintedText.h"
 #include "widgets/StatusDot.h"
 #include "widgets/Symbols.h"
@@ -59,7 +60,8 @@ ProcessorSettings::ProcessorSettings(Parts model, std::shared_ptr<TextClipboard>
     QVBoxLayout* inUse = page->section(QStringLiteral("Processador em uso"), "inUseSection").column;
     picker_ = new QComboBox();
     picker_->setObjectName("processorPicker");
-    connect(picker_, &QComboBox::activated, this, [this](int index) {
+    // Each choice switches the processor in use: the keys only move through the profiles.
+    pickerChoice_ = new widgets::ConfirmedChoice(picker_, [this](int index) {
         model_.linkOps.selectProfile(picker_->itemData(index).toString().toStdString());
     });
     // Another processor in use clears the catalogue and the memory: the picker takes the focus only
@@ -237,7 +239,7 @@ void ProcessorSettings::refreshPicker() {
         pickerLabels_ = labels;
         pickerIDs_ = ids;
     }
-    picker_->setCurrentIndex(picker_->findData(qs(selected)));
+    pickerChoice_->showChosen(picker_->findData(qs(selected)));
 }
 
 void ProcessorSettings::refreshIdentity() {

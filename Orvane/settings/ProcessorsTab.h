@@ -36,6 +36,7 @@ namespace orvane::platform {
 class ObservationTracker;
 }
 namespace orvane::widgets {
+class ConfirmedChoice;
 class StatusDot;
 } // namespace orvane::widgets
 
@@ -92,6 +93,7 @@ private:
     std::optional<connection::EndpointGeneration> sharingGeneration_;
 
     QComboBox* picker_;
+    widgets::ConfirmedChoice* pickerChoice_;
     QStringList pickerLabels_;
     QStringList pickerIDs_;
     LabeledValue* address_;

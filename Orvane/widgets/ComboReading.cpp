@@ -16,6 +16,7 @@ namespace orvane::widgets {
 namespace {
 
 constexpr const char* kRead = "orvaneComboRead";
+constexpr const char* kKeyedSaidElsewhere = "orvaneComboKeyedSaidElsewhere";
 
 bool isRead(const QObject* object) {
     const auto* combo = qobject_cast<const QComboBox*>(object);
@@ -121,7 +122,8 @@ public:
         , combo_(combo) {
         combo->installEventFilter(this);
         QObject::connect(combo, &QComboBox::currentIndexChanged, this, [this] {
-            if (keyed_ && combo_->hasFocus() && !combo_->isEditable()) {
+            if (keyed_ && combo_->hasFocus() && !combo_->isEditable() &&
+                !combo_->property(kKeyedSaidElsewhere).toBool()) {
                 Announcement::say(combo_, combo_->currentText());
             }
         });
@@ -143,6 +145,10 @@ private:
 };
 
 } // namespace
+
+void sayKeyedChangesElsewhere(QComboBox* combo) {
+    combo->setProperty(kKeyedSaidElsewhere, true);
+}
 
 void readComboBox(QComboBox* combo) {
     static const bool installed = [] {

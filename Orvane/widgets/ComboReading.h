@@ -15,4 +15,8 @@ namespace orvane::widgets {
 // Reads `combo` so from now on (nothing for an editable combo box, whose field says its text).
 void readComboBox(QComboBox* combo);
 
+// Leaves saying the entries the keys reach to whoever handles `combo`'s keys itself (a picker whose
+// keys only move, widgets/ConfirmedChoice.h); its reading stays as above.
+void sayKeyedChangesElsewhere(QComboBox* combo);
+
 } // namespace orvane::widgets

@@ -65,7 +65,7 @@ trap stop EXIT
 
 rm -rf "$out"
 mkdir -p "$out"
-/usr/bin/python3 "$root/scripts/accessibility-walk.py" --out "$out" --settle "${ORVANE_WALK_SETTLE:-1.5}"
+ORVANE_LOCAL_PORT=$port /usr/bin/python3 "$root/scripts/accessibility-walk.py" --out "$out" --settle "${ORVANE_WALK_SETTLE:-1.5}"
 status=$?
 if [ "$status" != 0 ]; then
     echo "--- application log (last lines)"

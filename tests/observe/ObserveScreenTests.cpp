@@ -28,6 +28,7 @@
 #include "presentation/Theme.h"
 #include "records/Equality.h"
 #include "records/Formatters.h"
+#include "support/AccessibilityEvents.h"
 #include "support/EngineModelFixture.h"
 #include "support/QuickPresses.h"
 #include "widgets/FramePicture.h"
@@ -55,6 +56,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QToolTip>
+#include <functional>
 #include <gtest/gtest.h>
 #include <tuple>
 
@@ -349,6 +351,52 @@ TEST_F(ObserveScreen, SourcePickerActivatesOnlyWhenConnectedAndWritable) {
     ASSERT_TRUE(waitUntil([&] { return model->busyKeys.busy.peek().empty(); }));
     EXPECT_EQ(received("POST", activatePath).size(), 1u);
     EXPECT_FALSE(received("POST", activatePath)[0].contains("start_offset_s"));
+}
+
+// Arrowing through the closed picker is no choice: the engine keeps its camera while the keys move
+// (and the screen refreshes meanwhile); Return chooses, and the engine's new source is said.
+TEST_F(ObserveScreen, KeysOnTheClosedSourcePickerMoveWithoutSwitchingUntilReturn) {
+    platform::detach(model->connect());
+    ASSERT_TRUE(waitUntil([&] { return model->catalog.eventsLoad.peek() == app::CatalogLoad::loaded(); }));
+    const auto engineSource = [&] {
+        return QJsonDocument::fromJson(engine_->request("GET", "/api/v1/state").body)
+            .object()
+            .value("active_source_id")
+            .toString();
+    };
+    // The engine's source (none while it does not capture): the keys must leave it as it is.
+    const QString before = engineSource();
+    ASSERT_NE(before, "src_arquivo");
+    observe::ObserveView view(observe::observeParts(model->view()));
+    view.resize(1200, 700);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    QComboBox* picker = view.sourcePicker();
+    ASSERT_TRUE(waitUntil([&] { return picker->isEnabled() && picker->currentText() == "Câmera Norte"; }));
+    picker->setFocus(Qt::TabFocusReason);
+    clearRequests();
+
+    QTest::keyClick(picker, Qt::Key_Down);
+    ASSERT_TRUE(settle());
+    QTest::keyClick(picker, Qt::Key_Down);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(picker->currentText(), "Gravação de teste") << "the entry the keys reached stays shown";
+    EXPECT_EQ(engineSource(), before);
+    EXPECT_TRUE(received("POST", "/api/v1/sources/src_quintal/activate").empty());
+    EXPECT_TRUE(received("POST", "/api/v1/sources/src_arquivo/activate").empty());
+    EXPECT_EQ(orvane::testing::announcementsIn(&view),
+              (QStringList{"Quintal (USB)", QString::fromUtf8("Gravação de teste")}));
+
+    QTest::keyClick(picker, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return engineSource() == "src_arquivo"; }));
+    EXPECT_EQ(received("POST", "/api/v1/sources/src_arquivo/activate").size(), 1u);
+    EXPECT_TRUE(waitUntil([&] {
+        return orvane::testing::announcementsIn(&view).contains(
+            QString::fromUtf8("Fonte ativa: Gravação de teste."));
+    }));
+    EXPECT_TRUE(received("POST", "/api/v1/sources/src_quintal/activate").empty());
 }
 
 TEST_F(ObserveScreen, RecordingSwitchAppliesThroughTheEngineAndShowsItsReadback) {
