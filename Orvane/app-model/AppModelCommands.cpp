@@ -5,6 +5,7 @@
 #include "app-model/AppModel.h"
 #include "app-model/BlockingChain.h"
 #include "platform/Async.h"
+#include "presentation/CommandNames.h"
 #include "records/Equality.h"
 #include "records/Formatters.h"
 #include "records/Source.h"
@@ -261,7 +262,7 @@ void AppModel::toggleObserving() {
 }
 
 void AppModel::stopCapture() {
-    postCommand("stop", "Pausar monitoramento", "/capture/stop");
+    postCommand("stop", presentation::CommandNames::pauseWatch, "/capture/stop");
 }
 
 void AppModel::togglePreviewPause() {

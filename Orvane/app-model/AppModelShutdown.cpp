@@ -6,6 +6,7 @@
 
 #include "app-model/AppModel.h"
 #include "local-engine/EngineShutdownAuthorization.h"
+#include "presentation/CommandNames.h"
 #include "records/Equality.h"
 
 namespace orvane::app {
@@ -41,8 +42,8 @@ void AppModel::confirmShutdownEngine() {
         "Encerrar o processo do motor?",
         "A captura e a gravação neste computador serão interrompidas, os clipes em andamento serão "
         "finalizados e o "
-        "processo do motor será encerrado. Para só pausar a captura e manter o processo ativo, use \"Pausar "
-        "vigilância\".",
+        "processo do motor será encerrado. Para só pausar a captura e manter o processo ativo, use \"" +
+            std::string(presentation::CommandNames::pauseWatch) + "\".",
         {"Encerrar processo", "Cancelar"},
     };
     // Without a way to ask, nothing is stopped.

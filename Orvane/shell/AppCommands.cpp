@@ -8,6 +8,7 @@
 #include "app-model/RegionEditingState.h"
 #include "app-model/StationState.h"
 #include "platform/ObservationTracker.h"
+#include "presentation/CommandNames.h"
 #include "records/Source.h"
 #include "shell/SectionInfo.h"
 
@@ -20,6 +21,7 @@
 namespace orvane::shell {
 
 using app::Section;
+namespace CommandNames = presentation::CommandNames;
 
 namespace {
 
@@ -51,18 +53,19 @@ AppCommands::AppCommands(Parts model, QMenuBar& menuBar, Actions actions, QObjec
         }
     });
     appMenu_->addSeparator();
-    add(appMenu_, "pauseWatch", QStringLiteral("Pausar vigilância"),
+    add(appMenu_, "pauseWatch", QString::fromUtf8(CommandNames::pauseWatch),
         [this] { model_.pictureOps.stopCapture(); });
-    add(appMenu_, "shutdownEngine", QStringLiteral("Encerrar processo do motor…"),
+    add(appMenu_, "shutdownEngine", QString::fromUtf8(CommandNames::shutdownEngine),
         [this] { model_.launchOps.confirmShutdownEngine(); });
-    add(appMenu_, "reconnect", QStringLiteral("Tentar reconectar"), [this] { model_.linkOps.reconnect(); });
+    add(appMenu_, "reconnect", QString::fromUtf8(CommandNames::reconnect),
+        [this] { model_.linkOps.reconnect(); });
     appMenu_->addSeparator();
     QAction* settings = add(appMenu_, "settings", QStringLiteral("Ajustes…"),
                             [this] { model_.navigationOps.requestSettingsWindow(); });
     settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
     settings->setMenuRole(QAction::PreferencesRole);
     appMenu_->addSeparator();
-    QAction* quit = add(appMenu_, "quit", QStringLiteral("Sair do Orvane"), [this] {
+    QAction* quit = add(appMenu_, "quit", QString::fromUtf8(CommandNames::quit), [this] {
         if (actions_.quit) {
             actions_.quit();
         }
@@ -114,7 +117,7 @@ AppCommands::AppCommands(Parts model, QMenuBar& menuBar, Actions actions, QObjec
         }
     })->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R));
     sourceMenu_->addSeparator();
-    add(sourceMenu_, "pauseMonitoring", QStringLiteral("Pausar monitoramento"),
+    add(sourceMenu_, "pauseMonitoring", QString::fromUtf8(CommandNames::pauseWatch),
         [this] { model_.pictureOps.stopCapture(); });
 
     tracker_ = new platform::ObservationTracker([this] { refresh(); }, this);

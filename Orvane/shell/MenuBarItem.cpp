@@ -5,6 +5,7 @@
 #include "app-model/PictureState.h"
 #include "app-model/SettingsState.h"
 #include "platform/ObservationTracker.h"
+#include "presentation/CommandNames.h"
 #include "presentation/Labels.h"
 #include "presentation/Theme.h"
 #include "records/Formatters.h"
@@ -20,6 +21,7 @@ namespace orvane::shell {
 using namespace widgets::symbol_literals;
 
 using presentation::Labels;
+namespace CommandNames = presentation::CommandNames;
 using presentation::Theme;
 
 namespace {
@@ -65,13 +67,13 @@ MenuBarItem::MenuBarItem(Parts model, Actions actions, QObject* parent, std::fun
             actions_.openMainWindow();
         }
     });
-    add("reconnect", QStringLiteral("Tentar reconectar"), [this] { model_.linkOps.reconnect(); });
-    add("pauseMonitoring", QStringLiteral("Pausar monitoramento"),
+    add("reconnect", QString::fromUtf8(CommandNames::reconnect), [this] { model_.linkOps.reconnect(); });
+    add("pauseMonitoring", QString::fromUtf8(CommandNames::pauseWatch),
         [this] { model_.pictureOps.stopCapture(); });
     menu_->addSeparator();
-    add("shutdownEngine", QStringLiteral("Encerrar processo do motor…"),
+    add("shutdownEngine", QString::fromUtf8(CommandNames::shutdownEngine),
         [this] { model_.launchOps.confirmShutdownEngine(); });
-    add("quit", QStringLiteral("Sair do Orvane"), [this] {
+    add("quit", QString::fromUtf8(CommandNames::quit), [this] {
         if (actions_.quit) {
             actions_.quit();
         }
@@ -81,10 +83,12 @@ MenuBarItem::MenuBarItem(Parts model, Actions actions, QObject* parent, std::fun
     tray_->setObjectName("menuBarItem");
     tray_->setToolTip(QStringLiteral("Orvane"));
     tray_->setContextMenu(menu_);
-    // A plain click on the item opens the same menu where the desktop does not do it by itself.
+    // A click on the item brings the main window back, as "Abrir janela" does; the menu is on the
+    // other button (the desktop shows it).
     connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::Trigger && tray_->geometry().isValid()) {
-            menu_->popup(tray_->geometry().bottomLeft());
+        if ((reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick) &&
+            actions_.openMainWindow) {
+            actions_.openMainWindow();
         }
     });
 

@@ -16,6 +16,7 @@
 #include <QSessionManager>
 #include <QSystemTrayIcon>
 #include <QWidget>
+#include <algorithm>
 
 namespace orvane::shell {
 
@@ -74,7 +75,7 @@ OrvaneApp::OrvaneApp(app::AppModel& model, platform::Clock& clock, std::shared_p
             // A quit that did not happen leaves a window to work in.
             .cancelled =
                 [this] {
-                    if (windowToBringForward(QApplication::topLevelWidgets()) == nullptr) {
+                    if (!ordinaryWindowShown(QApplication::topLevelWidgets())) {
                         openMainWindow();
                     }
                 },
@@ -141,13 +142,13 @@ void OrvaneApp::show(std::function<bool()> trayHostPresent) {
         // Without a tray host nothing would be left to come back through.
         connect(menuBarItem_, &MenuBarItem::hostChanged, this, [this](bool present) {
             if (!present && !quitFlow_->terminating() &&
-                windowToBringForward(QApplication::topLevelWidgets()) == nullptr) {
+                !ordinaryWindowShown(QApplication::topLevelWidgets())) {
                 openMainWindow();
             }
         });
     }
     // The start opens the main window, whatever else is on screen.
-    showMainWindow(nullptr);
+    showMainWindow();
 }
 
 MainWindow* OrvaneApp::buildMainWindow() {
@@ -165,35 +166,22 @@ MainWindow* OrvaneApp::buildMainWindow() {
     return window;
 }
 
-QWidget* OrvaneApp::windowToBringForward(const QList<QWidget*>& windows) {
-    for (QWidget* window : windows) {
-        if (!window->isVisible() || !isOrdinaryWindow(window)) {
-            continue;
-        }
-        if (window->objectName().startsWith(QStringLiteral("main")) ||
-            window->windowTitle() == QStringLiteral("Orvane")) {
-            return window;
-        }
-    }
-    for (QWidget* window : windows) {
-        if (window->isVisible() && isOrdinaryWindow(window)) {
-            return window;
-        }
-    }
-    return nullptr;
+bool OrvaneApp::ordinaryWindowShown(const QList<QWidget*>& windows) {
+    return std::any_of(windows.begin(), windows.end(),
+                       [](const QWidget* window) { return window->isVisible() && isOrdinaryWindow(window); });
 }
 
 void OrvaneApp::openMainWindow() {
-    showMainWindow(windowToBringForward(QApplication::topLevelWidgets()));
+    showMainWindow();
 }
 
-void OrvaneApp::showMainWindow(QWidget* window) {
-    if (window == nullptr) {
-        if (!mainWindow_) {
-            mainWindow_ = buildMainWindow();
-        }
-        window = mainWindow_;
+void OrvaneApp::showMainWindow() {
+    // The application's own main window, shown again (also over Ajustes or another window of
+    // its own), or made anew when it is gone.
+    if (!mainWindow_) {
+        mainWindow_ = buildMainWindow();
     }
+    MainWindow* window = mainWindow_;
     if (window->isMinimized()) {
         window->showNormal();
     } else {
@@ -202,9 +190,7 @@ void OrvaneApp::showMainWindow(QWidget* window) {
     window->raise();
     window->activateWindow();
     // The first showing of the main window starts the model; `start` runs only once.
-    if (window == mainWindow_) {
-        model_.start();
-    }
+    model_.start();
 }
 
 void OrvaneApp::quit() {

@@ -47,11 +47,12 @@ public:
     // `trayHostPresent` tells whether the desktop runs a tray host; Qt's answer when none is given.
     void show(std::function<bool()> trayHostPresent = {});
 
-    // Brings the main window forward: the first window named "main…" (or titled "Orvane"), else the
-    // first ordinary window, else the main window shown again (built anew if it is gone).
+    // Shows the main window and brings it forward, over every other window (built anew if it was
+    // closed and is gone).
     void openMainWindow();
-    // The window `openMainWindow` brings forward among `windows`, or none.
-    static QWidget* windowToBringForward(const QList<QWidget*>& windows);
+    // Whether one of `windows` is a shown window the operator works in (not a dialog, menu or the
+    // tray icon's own window).
+    static bool ordinaryWindowShown(const QList<QWidget*>& windows);
 
     // Asks to quit through the quit flow.
     void quit();
@@ -66,8 +67,8 @@ public:
 
 private:
     MainWindow* buildMainWindow();
-    // Shows, raises and activates `window`, or the main window (built anew if it is gone).
-    void showMainWindow(QWidget* window);
+    // Shows, raises and activates the main window (built anew if it is gone).
+    void showMainWindow();
     // Closing the last window leaves the application running: the tray item is on and shown.
     bool trayKeepsRunning() const;
     void lastWindowClosed();

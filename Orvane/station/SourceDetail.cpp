@@ -7,6 +7,7 @@
 #include "app-model/StationState.h"
 #include "platform/Async.h"
 #include "platform/ObservationTracker.h"
+#include "presentation/CommandNames.h"
 #include "presentation/Labels.h"
 #include "presentation/Theme.h"
 #include "records/Equality.h"
@@ -124,7 +125,7 @@ SourceDetail::SourceDetail(Parts model, std::shared_ptr<StationDialogs> dialogs,
             model_.pictureOps.activateSource(*formFor_, "fast", 0);
         }
     });
-    QAction* stop = menu->addAction(QStringLiteral("Pausar monitoramento"));
+    QAction* stop = menu->addAction(QString::fromUtf8(presentation::CommandNames::pauseWatch));
     stop->setObjectName("stopCapture");
     connect(stop, &QAction::triggered, this, [this] { model_.pictureOps.stopCapture(); });
     menu->addSeparator();

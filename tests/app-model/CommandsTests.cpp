@@ -100,7 +100,7 @@ TEST_F(CommandsTest, AFailedCommandPostsItsContextAndTheEnginesMessage) {
     model->stopCapture();
     settle();
     ASSERT_FALSE(model->noticeBoard.notices.peek().items.empty());
-    EXPECT_EQ(model->noticeBoard.notices.peek().items.front().text, "Pausar monitoramento: Captura ocupada.");
+    EXPECT_EQ(model->noticeBoard.notices.peek().items.front().text, "Pausar vigilância: Captura ocupada.");
     EXPECT_EQ(model->noticeBoard.notices.peek().items.front().level, notices::NoticeLevel::error);
 }
 

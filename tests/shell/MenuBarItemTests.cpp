@@ -8,13 +8,18 @@
 #include "records/Formatters.h"
 #include "records/Health.h"
 #include "records/ProcessorIdentity.h"
+#include "shell/AppCommands.h"
 #include "shell/MenuBarItem.h"
 
 #include <QAction>
+#include <QMainWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QSystemTrayIcon>
 #include <cmath>
 #include <limits>
+#include <utility>
+#include <vector>
 
 using namespace orvane;
 using orvane::shell::MenuBarItem;
@@ -205,4 +210,26 @@ TEST_F(MenuBarItemTest, TheItemIsShownExactlyWhileThePreferenceIsOn) {
     settle();
     EXPECT_FALSE(item->trayIcon()->isVisible());
     EXPECT_EQ(app::ClientPrefs::load(*defaults).menuBarEnabled, false);
+}
+
+// A command the tray's menu offers beside the application's menus has the same name in each (and a
+// failure of it is told under that name).
+TEST_F(MenuBarItemTest, ACommandHasTheSameNameInTheTrayAndTheMenus) {
+    auto item = makeItem();
+    QMainWindow window;
+    shell::AppCommands commands(shell::commandParts(model->view()), *window.menuBar(), {});
+    const std::vector<std::pair<std::string, std::vector<std::string>>> same = {
+        {"pauseMonitoring", {"pauseWatch", "pauseMonitoring"}},
+        {"shutdownEngine", {"shutdownEngine"}},
+        {"reconnect", {"reconnect"}},
+        {"quit", {"quit"}},
+    };
+    for (const auto& [trayName, menuNames] : same) {
+        for (const std::string& menuName : menuNames) {
+            SCOPED_TRACE(trayName + " / " + menuName);
+            ASSERT_NE(commands.action(menuName), nullptr);
+            EXPECT_EQ(item->action(trayName)->text(), commands.action(menuName)->text());
+        }
+    }
+    EXPECT_EQ(item->action("pauseMonitoring")->text(), QString::fromUtf8("Pausar vigilância"));
 }

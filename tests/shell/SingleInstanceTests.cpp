@@ -3,14 +3,22 @@
 #include "ShellFixture.h"
 #include "platform/PrivateFolder.h"
 #include "shell/MainWindow.h"
+#include "shell/MenuBarItem.h"
 #include "shell/OrvaneApp.h"
 #include "shell/SingleInstance.h"
+#include "shell/WindowPlace.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QLocalSocket>
 #include <QSignalSpy>
+#include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <filesystem>
+#include <functional>
 #include <sys/stat.h>
+#include <utility>
+#include <vector>
 
 using namespace orvane;
 using orvane::shell::fixtures::ShellFixture;
@@ -53,6 +61,52 @@ TEST_F(SingleInstanceTest, ASecondStartBringsTheFirstInstanceForward) {
     SingleInstance second(folder);
     EXPECT_EQ(second.claim(), SingleInstance::Claim::forwarded);
     EXPECT_TRUE(orvane::testing::waitUntil([&] { return app.mainWindow()->isVisible(); }, 30s));
+}
+
+// With Ajustes open and the main window closed (or gone), each way back shows the main window
+// itself, in front of Ajustes, and never only Ajustes.
+TEST_F(SingleInstanceTest, EachWayBackShowsTheMainWindowInFrontOfAjustes) {
+    model->started = true;
+    shell::OrvaneApp app(*model, clock, dialogs);
+    app.show();
+    ASSERT_NE(app.mainWindow(), nullptr);
+    SingleInstance first(folder);
+    ASSERT_EQ(first.claim(), SingleInstance::Claim::primary);
+    QObject::connect(&first, &SingleInstance::activationRequested, &app, [&app] { app.openMainWindow(); });
+    auto* tray = app.menuBarItem()->findChild<QSystemTrayIcon*>("menuBarItem");
+    ASSERT_NE(tray, nullptr);
+
+    const std::vector<std::pair<const char*, std::function<void()>>> waysBack = {
+        {"Abrir janela", [&] { app.menuBarItem()->action("openWindow")->trigger(); }},
+        {"a click on the tray item", [&] { emit tray->activated(QSystemTrayIcon::Trigger); }},
+        {"a second start",
+         [&] {
+             SingleInstance second(folder);
+             EXPECT_EQ(second.claim(), SingleInstance::Claim::forwarded);
+         }},
+    };
+    for (const bool gone : {false, true}) {
+        for (const auto& [way, bringBack] : waysBack) {
+            SCOPED_TRACE(std::string(way) + (gone ? ", the window gone" : ", the window closed"));
+            QWidget* settings = app.windows().open(shell::WindowPlace::settings);
+            ASSERT_NE(settings, nullptr);
+            app.mainWindow()->close();
+            if (gone) {
+                delete app.mainWindow();
+            }
+            settle();
+            ASSERT_TRUE(settings->isVisible());
+            ASSERT_TRUE(app.mainWindow() == nullptr || !app.mainWindow()->isVisible());
+
+            bringBack();
+            ASSERT_TRUE(orvane::testing::waitUntil(
+                [&] { return app.mainWindow() != nullptr && app.mainWindow()->isVisible(); }, 30s));
+            EXPECT_TRUE(orvane::testing::waitUntil(
+                [&] { return QApplication::activeWindow() == app.mainWindow(); }, 30s))
+                << "in front of Ajustes";
+            EXPECT_TRUE(settings->isVisible()) << "Ajustes stays open behind it";
+        }
+    }
 }
 
 TEST_F(SingleInstanceTest, ASocketLeftByAnEndedInstanceIsTakenOver) {

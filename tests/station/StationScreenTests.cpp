@@ -448,7 +448,7 @@ TEST_F(StationScreen, AtivarActivatesInRealTimeAndTheActiveSourceCannotBeActivat
     ASSERT_TRUE(waitUntil([&] { return !detail.activateButton()->isEnabled(); }));
     EXPECT_TRUE(find<QWidget>(detail, "activeSourceNote")->isVisibleTo(&detail));
 
-    // The menu still offers the fast activation and "Pausar monitoramento".
+    // The menu still offers the fast activation and "Pausar vigilância".
     clearLog();
     action("activateFast")->trigger();
     ASSERT_TRUE(

@@ -1,0 +1,14 @@
+#pragma once
+// The names of the commands that are offered in more than one place (the application's menus, the
+// tray item's menu, a screen's own menu, a help text that tells where to find them): one command has
+// one name wherever the operator meets it, and a failure of the command is told under that name.
+
+namespace orvane::presentation::CommandNames {
+
+// Stops the capture on the engine (its process goes on).
+inline constexpr const char* pauseWatch = "Pausar vigilância";
+inline constexpr const char* shutdownEngine = "Encerrar processo do motor…";
+inline constexpr const char* reconnect = "Tentar reconectar";
+inline constexpr const char* quit = "Sair do Orvane";
+
+} // namespace orvane::presentation::CommandNames
