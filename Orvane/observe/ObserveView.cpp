@@ -498,6 +498,8 @@ TransportRules::Inputs ObserveView::transportInputs() const {
     in.markEventBlockReason = model_.pictureOps.markEventBlockReason();
     in.replayPauseBlockReason = model_.pictureOps.replayPauseBlockReason();
     in.replaySeekBlockReason = model_.pictureOps.replaySeekBlockReason();
+    in.captureUnknown = !model_.linkOps.engineAnswers() ||
+                        model_.link.processorStatus.get() == app::ProcessorStatus::unauthorized();
     return in;
 }
 
@@ -670,7 +672,7 @@ void ObserveView::refreshTransport(const TransportRules::Inputs& in) {
     replayTransport_->setVisible(kind == TransportRules::Kind::replay);
     // The hint gives way to the buttons in a narrow window: it is cut, with its whole text in its
     // tooltip, rather than squeezing them.
-    if (const QString hint = QString::fromStdString(TransportRules::hint(kind)); hint_->text() != hint) {
+    if (const QString hint = QString::fromStdString(TransportRules::hint(in)); hint_->text() != hint) {
         hint_->setText(hint);
     }
 

@@ -1,6 +1,7 @@
 #include "observe/TransportRules.h"
 
 #include "observe/ObserveRules.h"
+#include "presentation/CommandNames.h"
 
 #include <algorithm>
 
@@ -38,9 +39,13 @@ Kind kind(const Inputs& in) {
     return in.hasActiveSource && in.activeSourceKind == "file" ? Kind::replay : Kind::live;
 }
 
-std::string hint(Kind kind) {
-    return kind == Kind::replay ? "Buscar reinicia o rastreamento naquela posição; o catálogo é mantido."
-                                : "Captura e gravação continuam durante a pausa da visualização.";
+std::string hint(const Inputs& in) {
+    if (kind(in) == Kind::replay) {
+        return "Buscar reinicia o rastreamento naquela posição; o catálogo é mantido.";
+    }
+    // An engine away, silent or refusing may have stopped capturing: nothing is promised of it.
+    return in.captureUnknown ? captureUnknownHint
+                             : "Captura e gravação continuam durante a pausa da visualização.";
 }
 
 Button previewButton(const Inputs& in) {
@@ -72,7 +77,7 @@ Button observeButton(const Inputs& in) {
 Button previewPauseButton(const Inputs& in) {
     const std::string label = in.previewPaused ? "Retomar visualização" : "Pausar visualização";
     return withReason({label, in.previewPaused ? "play.fill" : "pause.fill", false, true,
-                       "Pausa apenas a visualização; a captura e a gravação continuam.", label,
+                       presentation::CommandNames::pausePictureHelp(in.captureUnknown), label,
                        Action::togglePreviewPause},
                       in.previewPauseBlockReason);
 }

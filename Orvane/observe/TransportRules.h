@@ -19,6 +19,9 @@ struct Inputs {
     bool markBusy = false; // "mark" is among the busy keys
     std::optional<double> replayDuration;
     std::optional<double> replayPosition;
+    // What the engine captures cannot be known now: it is not linked, does not answer, or refuses
+    // the profile's token.
+    bool captureUnknown = false;
     std::optional<std::string> previewActionBlockReason;
     std::optional<std::string> observeBlockReason;
     std::optional<std::string> previewPauseBlockReason;
@@ -30,7 +33,10 @@ struct Inputs {
 enum class Kind { live, replay };
 // The replay transport exactly for an active source of kind "file".
 Kind kind(const Inputs& in);
-std::string hint(Kind kind);
+// The hint beside the transport: what a seek does, or that the capture goes on while the picture
+// pauses (only while that can be known: else the capture's unknown state).
+std::string hint(const Inputs& in);
+inline constexpr const char* captureUnknownHint = "Captura: estado desconhecido.";
 
 enum class Action { startPreview, toggleObserving, togglePreviewPause, markEvent, pauseReplay, resumeReplay };
 

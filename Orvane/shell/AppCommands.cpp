@@ -182,7 +182,9 @@ void AppCommands::refresh() {
     previewPause->setText(model_.picture.previewPaused.get() ? QStringLiteral("Retomar visualização")
                                                              : QStringLiteral("Pausar visualização"));
     guard(previewPause, model_.pictureOps.previewPauseBlockReason(),
-          QStringLiteral("Pausa apenas a visualização; a captura e a gravação continuam."));
+          QString::fromStdString(CommandNames::pausePictureHelp(!model_.linkOps.engineAnswers() ||
+                                                                model_.link.processorStatus.get() ==
+                                                                    app::ProcessorStatus::unauthorized())));
 
     QAction* regions = action("toggleRegionEdit");
     const bool editing = model_.regionEditor.regionEditing.get();

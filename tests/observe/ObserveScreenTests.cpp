@@ -399,6 +399,43 @@ TEST_F(ObserveScreen, KeysOnTheClosedSourcePickerMoveWithoutSwitchingUntilReturn
     EXPECT_TRUE(received("POST", "/api/v1/sources/src_quintal/activate").empty());
 }
 
+// With the engine gone, frozen or refusing the profile's token, no text of the screen says that
+// capture and recording go on: the hint says the capture's state is unknown.
+TEST_F(ObserveScreen, NoTextPromisesCaptureWhileTheEngineIsAwayFrozenOrRefusing) {
+    struct Case {
+        const char* name;
+        std::function<void()> apply;
+    };
+    const std::vector<Case> cases = {
+        {"gone", [&] { model->link.connection.set(app::Connection::disconnected("Connection refused")); }},
+        {"frozen", [&] { model->link.engineNotAnswering.set(true); }},
+        {"refusing", [&] { model->link.processorStatus.set(app::ProcessorStatus::unauthorized()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        model->link.connection.set(app::Connection::connected());
+        model->link.engineNotAnswering.set(false);
+        model->link.processorStatus.set(app::ProcessorStatus::unknown());
+        setState("src_norte", "live");
+        observe::ObserveView view(observe::observeParts(model->view()));
+        view.resize(1200, 700);
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(text(view, "transportHint"),
+                  "Captura e gravação continuam durante a pausa da visualização.")
+            << "while the engine answers";
+
+        c.apply();
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(text(view, "transportHint"), "Captura: estado desconhecido.");
+        for (QWidget* shown : view.findChildren<QWidget*>()) {
+            const auto* painted = qobject_cast<widgets::PaintedText*>(shown);
+            const QString said = (painted ? painted->text() : QString()) + shown->toolTip();
+            EXPECT_FALSE(said.contains("continuam"))
+                << shown->objectName().toStdString() << ": " << said.toStdString();
+        }
+    }
+}
+
 TEST_F(ObserveScreen, RecordingSwitchAppliesThroughTheEngineAndShowsItsReadback) {
     setState("src_norte", "live");
     records::EngineSettings settings;

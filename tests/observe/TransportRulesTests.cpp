@@ -32,9 +32,19 @@ TEST(Transport, OnlyAFileSourceGetsTheReplayTransport) {
         in.activeSourceKind = c.kind;
         EXPECT_EQ(T::kind(in), c.expected) << c.kind.value_or("(none)");
     }
-    EXPECT_EQ(T::hint(T::Kind::replay),
-              "Buscar reinicia o rastreamento naquela posição; o catálogo é mantido.");
-    EXPECT_EQ(T::hint(T::Kind::live), "Captura e gravação continuam durante a pausa da visualização.");
+    T::Inputs live;
+    EXPECT_EQ(T::hint(live), "Captura e gravação continuam durante a pausa da visualização.");
+    EXPECT_EQ(T::previewPauseButton(live).help,
+              "Pausa apenas a visualização; a captura e a gravação continuam.");
+    T::Inputs replay;
+    replay.hasActiveSource = true;
+    replay.activeSourceKind = "file";
+    EXPECT_EQ(T::hint(replay), "Buscar reinicia o rastreamento naquela posição; o catálogo é mantido.");
+
+    // With the capture unknown (the engine away, silent or refusing) nothing promises it goes on.
+    live.captureUnknown = true;
+    EXPECT_EQ(T::hint(live), "Captura: estado desconhecido.");
+    EXPECT_EQ(T::previewPauseButton(live).help, "Pausa apenas a visualização. Captura: estado desconhecido.");
 }
 
 TEST(Transport, LiveButtonsFollowTheirStatesAndReasons) {
