@@ -28,6 +28,8 @@ constexpr int kCurlCouldNotConnect = 7;
 // curl's exit codes of a server that took the connection but gave no usable health answer: an HTTP
 // error status, a reply curl could not read, an empty or broken reply, or none within the limit.
 const std::set<int> kCurlSomethingAnswered{8, 18, 22, 28, 52, 56};
+// curl's exit code of an answer that did not come within the limit.
+constexpr int kCurlTimedOut = 28;
 
 const char* const kMissingBackend = "Motor embutido não encontrado (Contents/Resources/QorBackend/python "
                                     "ausente). Reinstale o app a partir do "
@@ -104,6 +106,7 @@ EngineLauncher::HealthProbe EngineLauncher::probeLocalHealth(int port) {
     }
     if (result.exitStatus != 0) {
         probe.answered = kCurlSomethingAnswered.contains(result.exitStatus);
+        probe.silent = result.exitStatus == kCurlTimedOut && result.output.isEmpty();
         return probe;
     }
     probe.answered = true;
@@ -136,6 +139,13 @@ std::string EngineLauncher::unidentifiedEngineMessage(int port) {
            "continuar. Nenhum processo foi encerrado.";
 }
 
+std::string EngineLauncher::silentEngineMessage(int port) {
+    return "Um programa em 127.0.0.1:" + std::to_string(port) +
+           " aceita a conexão, mas não respondeu a /health em 2 s; pode ser o motor desta instalação, "
+           "parado ou ocupado. Sem iniciar um segundo motor na mesma porta: a conexão volta quando ele "
+           "responder. Nenhum processo foi encerrado.";
+}
+
 EngineLauncher::LaunchOutcome
 EngineLauncher::launchBundledBackend(const std::optional<std::string>& expectedDataDir) {
     const std::optional<fs::path> root = bundledBackendRoot();
@@ -160,8 +170,10 @@ EngineLauncher::launchBundledBackend(const std::optional<std::string>& expectedD
                 BundledDataLocation::conflictMessage(dataDir, preflight.reported(), port));
         case BundledDataLocation::Preflight::Kind::notReported:
             // Whatever holds the port cannot be told apart from this installation's engine, and a
-            // second engine could not take the port anyway.
-            return LaunchOutcome::failed(unidentifiedEngineMessage(port));
+            // second engine could not take the port anyway. One that says nothing at all is not
+            // said to have left out its folder.
+            return LaunchOutcome::failed(probe.silent ? silentEngineMessage(port)
+                                                      : unidentifiedEngineMessage(port));
         }
     }
 
@@ -217,7 +229,7 @@ EngineLauncher::launchBundledBackend(const std::optional<std::string>& expectedD
     const platform::SpawnResult spawned = platform::ChildProcess::spawn(options);
     ::close(logFd);
     if (!spawned.started()) {
-        return LaunchOutcome::failed("Não foi possível iniciar o motor embutido: " + spawned.error);
+        return LaunchOutcome::failed(startFailure("o motor embutido", spawned));
     }
     platform::ChildProcess::reapWhenDone(spawned.pid);
     return LaunchOutcome::starting(

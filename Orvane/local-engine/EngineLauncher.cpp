@@ -201,4 +201,12 @@ bool EngineLauncher::samePath(const std::string& a, const std::string& b) {
     return BundledDataLocation::samePath(absolute(a), absolute(b));
 }
 
+std::string EngineLauncher::startFailure(const std::string& what, const platform::SpawnResult& spawned) {
+    static const platform::SystemLog log("app.orvane", "launch");
+    log.error("Não foi possível iniciar " + what + ": " +
+              std::error_code(spawned.errorNumber, std::generic_category()).message() + " (errno " +
+              std::to_string(spawned.errorNumber) + ")");
+    return "Não foi possível iniciar " + what + ": " + spawned.error + ".";
+}
+
 } // namespace orvane::local_engine

@@ -19,6 +19,9 @@
 namespace orvane::connection {
 class KeyValueStore;
 }
+namespace orvane::platform {
+struct SpawnResult;
+}
 
 namespace orvane::local_engine {
 
@@ -130,6 +133,9 @@ public:
         // Something answers on the port (a health answer, an HTTP error, a broken or stalled
         // answer); false only when nothing accepted the connection.
         bool answered = false;
+        // It took the connection and said nothing within the limit: a program that is stopped or
+        // busy (this installation's own engine, frozen, among them).
+        bool silent = false;
         // The "data_dir" text of a health answer, as received; nothing when blank or absent.
         std::optional<std::string> dataDir;
     };
@@ -150,6 +156,13 @@ public:
 
     // The text of a port that answers without naming a data folder.
     static std::string unidentifiedEngineMessage(int port);
+    // The text of a port that takes the connection but does not answer: nothing is said of what
+    // holds it beyond that (it may be this installation's engine, stopped).
+    static std::string silentEngineMessage(int port);
+
+    // The failure of starting `what` ("o motor embutido"), in Portuguese from start to end (the
+    // spawn's own reason); the system's own words, which are English, go to the log.
+    static std::string startFailure(const std::string& what, const platform::SpawnResult& spawned);
 
     // ---- Project copy -----------------------------------------------------------------------------
 

@@ -288,7 +288,7 @@ EngineLauncher::LaunchOutcome EngineLauncher::launch(const std::string& repoRoot
     const platform::SpawnResult spawned = platform::ChildProcess::spawn(options);
     ::close(log.fd);
     if (!spawned.started()) {
-        return LaunchOutcome::failed("Não foi possível iniciar o motor: " + spawned.error);
+        return LaunchOutcome::failed(startFailure("o motor", spawned));
     }
 
     const auto limit = std::chrono::milliseconds(static_cast<std::int64_t>(std::max(0.0, wait) * 1000.0));

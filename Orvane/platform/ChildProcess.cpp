@@ -133,7 +133,7 @@ SpawnResult ChildProcess::spawn(const ChildOptions& options) {
     }
     setup.step(posix_spawnattr_setflags(setup.attributes(), flags));
     if (setup.failure() != 0) {
-        return SpawnResult{-1, errnoText(setup.failure())};
+        return SpawnResult{-1, errnoText(setup.failure()), setup.failure()};
     }
 
     std::vector<std::string> argv;
@@ -154,9 +154,9 @@ SpawnResult ChildProcess::spawn(const ChildOptions& options) {
     const int result = posix_spawn(&pid, options.program.c_str(), setup.actions(), setup.attributes(),
                                    argvPointers.data(), envPointers.data());
     if (result != 0) {
-        return SpawnResult{-1, errnoText(result)};
+        return SpawnResult{-1, errnoText(result), result};
     }
-    return SpawnResult{pid, {}};
+    return SpawnResult{pid, {}, 0};
 }
 
 std::optional<ExitStatus> ChildProcess::waitForExit(pid_t pid, std::optional<std::chrono::milliseconds> limit,

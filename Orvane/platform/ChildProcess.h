@@ -53,8 +53,10 @@ struct ChildOptions {
 // A started child, or why it could not be started.
 struct SpawnResult {
     pid_t pid = -1;
-    // The system's description of the failure.
+    // The system's description of the failure (English: for the log).
     std::string error;
+    // The failure's errno value (0 when started).
+    int errorNumber = 0;
 
     bool started() const { return pid > 0; }
 };

@@ -5,6 +5,8 @@
 #include "local-engine/EngineLauncher.h"
 #include "local-engine/LauncherFixtures.h"
 #include "platform/ChildProcess.h"
+#include "platform/SystemLog.h"
+#include "support/ClosedPort.h"
 #include "support/ScriptedHttpServer.h"
 #include "support/StandInEngine.h"
 #include "support/TestPaths.h"
@@ -19,6 +21,7 @@
 #include <iterator>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -276,6 +279,49 @@ TEST_F(BundledLauncherTest, RunningEngineWithSameOrOtherFolder) {
                   ". Sem iniciar um segundo motor para não duplicar capturas. Feche o outro motor ou ajuste "
                   "a pasta de dados antes de continuar. Nenhum processo foi encerrado."));
     EXPECT_FALSE(engineStartedFrom(bin));
+}
+
+// This installation's engine, frozen, still takes connections and says nothing: it is not said to
+// answer without naming its folder; once it goes on it is joined again.
+TEST_F(BundledLauncherTest, ItsOwnEngineFrozenIsToldAsSilentNotAsUnidentified) {
+    orvane::testing::StandInEngine engine;
+    ASSERT_TRUE(engine.start()) << engine.failure().toStdString();
+    AppIdentity::setSource(std::make_shared<PortSource>(engine.port()));
+    const std::string itsFolder = fs::canonical(engine.dataDir().toStdString()).string();
+
+    ASSERT_TRUE(engine.suspend());
+    const EngineLauncher::LaunchOutcome frozen = launch(itsFolder);
+    EXPECT_EQ(frozen,
+              EngineLauncher::LaunchOutcome::failed(EngineLauncher::silentEngineMessage(engine.port())));
+    EXPECT_EQ(frozen.message().find("sem informar a pasta de dados"), std::string::npos);
+    EXPECT_FALSE(engineStartedFrom(bin)) << "no second engine on the port";
+
+    ASSERT_TRUE(engine.resume());
+    EXPECT_EQ(launch(itsFolder), EngineLauncher::LaunchOutcome::running(
+                                     "Motor local já estava em execução. Reconectando.", itsFolder));
+}
+
+// A program that cannot be started is told in Portuguese from start to end; the system's own words
+// go to the log.
+TEST_F(BundledLauncherTest, AFailedStartIsToldInPortugueseAndItsSystemWordsLogged) {
+    AppIdentity::setSource(std::make_shared<PortSource>(orvane::testing::freePort("127.0.0.1")));
+    writeScript(bin / "python3.12", "");
+    // A script without the line that names its interpreter is no program the system runs.
+    {
+        std::ofstream plain(bin / "python3.12", std::ios::trunc);
+        plain << "not a program at all\n";
+    }
+    std::vector<std::string> logged;
+    orvane::platform::SystemLog::setSink([&](orvane::platform::SystemLog::Level, const std::string&,
+                                             const std::string&,
+                                             const std::string& text) { logged.push_back(text); });
+    const EngineLauncher::LaunchOutcome outcome = launch(data.string());
+    orvane::platform::SystemLog::setSink({});
+    EXPECT_EQ(outcome, EngineLauncher::LaunchOutcome::failed(
+                           "Não foi possível iniciar o motor embutido: o arquivo não é um programa "
+                           "executável."));
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_NE(logged.front().find("Exec format error"), std::string::npos) << logged.front();
 }
 
 // The build's own application folder: its interpreter link and its copy of the engine.
