@@ -356,17 +356,19 @@ TEST_F(ObserveScreen, SourcePickerActivatesOnlyWhenConnectedAndWritable) {
 // Arrowing through the closed picker is no choice: the engine keeps its camera while the keys move
 // (and the screen refreshes meanwhile); Return chooses, and the engine's new source is said.
 TEST_F(ObserveScreen, KeysOnTheClosedSourcePickerMoveWithoutSwitchingUntilReturn) {
-    platform::detach(model->connect());
-    ASSERT_TRUE(waitUntil([&] { return model->catalog.eventsLoad.peek() == app::CatalogLoad::loaded(); }));
     const auto engineSource = [&] {
         return QJsonDocument::fromJson(engine_->request("GET", "/api/v1/state").body)
             .object()
             .value("active_source_id")
             .toString();
     };
-    // The engine's source (none while it does not capture): the keys must leave it as it is.
+    ASSERT_EQ(engine_->request("POST", "/api/v1/sources/src_norte/activate", R"({"replay_mode":"realtime"})")
+                  .status,
+              200);
     const QString before = engineSource();
-    ASSERT_NE(before, "src_arquivo");
+    ASSERT_EQ(before, "src_norte");
+    platform::detach(model->connect());
+    ASSERT_TRUE(waitUntil([&] { return model->catalog.eventsLoad.peek() == app::CatalogLoad::loaded(); }));
     observe::ObserveView view(observe::observeParts(model->view()));
     view.resize(1200, 700);
     view.show();
