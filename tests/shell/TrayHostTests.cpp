@@ -1,8 +1,8 @@
 // The application on an X display of its own, with a real tray host (trayer) started and stopped by
 // the test: the start opens the main window and reaches the engine although the tray icon's own
-// window is on screen; the tray's "Abrir janela" and a second start bring the window back; without a
-// host, closing the window quits; a host that comes docks the item, one that goes brings the window
-// back.
+// window is on screen; the tray's "Abrir janela" and a second start bring the window back (also while
+// Ajustes is open); without a host, closing the window quits; a host that comes docks the item, one
+// that goes brings the window back.
 
 #include "app-model/AppModel.h"
 #include "app-model/ModelDialogs.h"
@@ -17,6 +17,7 @@
 #include "shell/MenuBarItem.h"
 #include "shell/OrvaneApp.h"
 #include "shell/SingleInstance.h"
+#include "shell/WindowPlace.h"
 #include "support/StandInEngine.h"
 #include "support/WaitUntil.h"
 
@@ -164,12 +165,15 @@ TEST_F(TrayHostTest, WithATrayHostTheWindowOpensAndComesBackThroughTheTrayAndASe
     EXPECT_FALSE(mainWindowShown());
     EXPECT_EQ(terminated, 0);
 
-    // "Abrir janela" brings it back, and so does a second start.
+    // "Abrir janela" brings it back, and so does a second start, also while Ajustes is open.
+    QWidget* settings = application->windows().open(shell::WindowPlace::settings);
+    ASSERT_NE(settings, nullptr);
     application->menuBarItem()->action("openWindow")->trigger();
-    EXPECT_TRUE(waitUntil([&] { return mainWindowShown(); }, 5s));
+    EXPECT_TRUE(waitUntil([&] { return mainWindowShown(); }, 5s)) << "the main window, not only Ajustes";
     application->mainWindow()->close();
     ASSERT_TRUE(orvane::testing::settle());
     ASSERT_FALSE(mainWindowShown());
+    ASSERT_TRUE(settings->isVisible());
 
     QTemporaryDir scratch;
     const std::filesystem::path folder = std::filesystem::path(scratch.path().toStdString()) / "runtime";
