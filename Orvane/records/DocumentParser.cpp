@@ -151,7 +151,7 @@ public:
             numberText_.append(s.data(), s.size());
             text = numberText_;
         }
-        if (const std::optional<std::int64_t> whole = exactInteger(text)) {
+        if (const std::optional<std::int64_t> whole = mayBeWhole(d) ? exactInteger(text) : std::nullopt) {
             stack.push_int64(*whole);
         } else {
             stack.push_double(d);

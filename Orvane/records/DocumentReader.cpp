@@ -172,7 +172,7 @@ public:
         }
         // The number rule of `parseDocument`: a whole value in the signed range is an integer.
         Token token;
-        if (const std::optional<std::int64_t> whole = exactInteger(text)) {
+        if (const std::optional<std::int64_t> whole = mayBeWhole(d) ? exactInteger(text) : std::nullopt) {
             token.kind = Token::Kind::integer;
             token.integer = *whole;
         } else {
