@@ -12,11 +12,7 @@ constexpr QByteArrayView byteOrderMark("\xEF\xBB\xBF");
 
 } // namespace
 
-QString sseFieldText(QByteArrayView bytes) {
-    if (!bytes.startsWith(byteOrderMark)) {
-        return QString::fromUtf8(bytes);
-    }
-    // QString::fromUtf8 would take the mark for a header and drop it.
+QString detail::sseFieldTextWithMark(QByteArrayView bytes) {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
     return decoder(bytes);
 }

@@ -17,9 +17,20 @@ namespace orvane::connection {
 // client cuts its part headers with it too.
 std::vector<QByteArray> splitProtocolLines(QByteArrayView bytes);
 
+namespace detail {
+// `sseFieldText` of bytes that begin with a byte order mark.
+QString sseFieldTextWithMark(QByteArrayView bytes);
+} // namespace detail
+
 // The text of a field's bytes: UTF-8, a byte order mark at its start kept as U+FEFF (only the
 // stream's first one is no character of its fields, and the buffer drops it).
-QString sseFieldText(QByteArrayView bytes);
+inline QString sseFieldText(QByteArrayView bytes) {
+    // QString::fromUtf8 would take a leading mark for a header and drop it.
+    if (bytes.isEmpty() || static_cast<unsigned char>(bytes.front()) != 0xEF) {
+        return QString::fromUtf8(bytes);
+    }
+    return detail::sseFieldTextWithMark(bytes);
+}
 
 // One complete message of the stream.
 struct SSEMessage {
