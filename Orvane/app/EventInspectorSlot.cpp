@@ -149,7 +149,7 @@ void EventInspectorSlot::refresh() {
     }
     layout()->addWidget(current_);
     current_->show();
-    if (const std::optional<platform::OperatorPress::Press> press = platform::OperatorPress::current()) {
+    if (const std::optional<platform::OperatorPress::Press> press = platform::OperatorPress::pointerPress()) {
         new PressTail(current_, *press);
     }
     if (takesFocus) {

@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -20,6 +21,8 @@ struct LastPress {
     OperatorPress::Press press;
     MonotonicTime seen;
     bool down = false;
+    // The timestamp of the last event of the press (a held key's repeats come later than it).
+    quint64 eventTime = 0;
 };
 
 struct PressWatch {
@@ -30,6 +33,24 @@ struct PressWatch {
 
     MonotonicTime now() const { return (clock != nullptr ? *clock : Clock::system()).monotonicNow(); }
 };
+
+// The keys that press the control holding the focus (or the window's default button).
+bool pressingKey(const QKeyEvent& key) {
+    const Qt::KeyboardModifiers others = key.modifiers() & ~Qt::KeypadModifier;
+    return others == Qt::NoModifier &&
+           (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter || key.key() == Qt::Key_Space);
+}
+
+// Where a key press lands: the middle of the control that holds the focus, on the screen, as the
+// accessibility interface every widget offers tells it; nowhere when nothing there says.
+std::optional<QPoint> focusPlace() {
+    QObject* focus = QGuiApplication::focusObject();
+    QAccessibleInterface* control = focus != nullptr ? QAccessible::queryAccessibleInterface(focus) : nullptr;
+    if (control == nullptr || !control->isValid() || !control->rect().isValid()) {
+        return std::nullopt;
+    }
+    return control->rect().center();
+}
 
 PressWatch& pressWatch() {
     static PressWatch watch;
@@ -58,24 +79,55 @@ protected:
             const bool same =
                 watch.last && watch.last->down && watch.last->press.timestamp == mouse->timestamp();
             if (!same) {
-                watch.last =
-                    LastPress{{++watch.serial, mouse->timestamp(), mouse->globalPosition().toPoint()},
-                              watch.now(),
-                              true};
+                watch.last = LastPress{
+                    {++watch.serial, mouse->timestamp(), mouse->globalPosition().toPoint(), false, 0, true},
+                    watch.now(),
+                    true,
+                    mouse->timestamp()};
             }
             break;
         }
         case QEvent::MouseButtonRelease:
-            if (watch.last) {
+            if (watch.last && !watch.last->press.byKey) {
                 watch.last->seen = watch.now();
                 watch.last->down = static_cast<const QMouseEvent*>(event)->buttons() != Qt::NoButton;
             }
             break;
-        case QEvent::KeyPress:
-            if (!static_cast<const QKeyEvent*>(event)->isAutoRepeat()) {
-                watch.last.reset();
+        case QEvent::KeyPress: {
+            const auto* key = static_cast<const QKeyEvent*>(event);
+            if (!pressingKey(*key) || key->timestamp() == 0) {
+                // Typing, moving the focus or a shortcut: what it starts is no repeat of a press.
+                if (!key->isAutoRepeat()) {
+                    watch.last.reset();
+                }
+                break;
+            }
+            // The same press reaches the window, then the control; a key held down repeats its
+            // press, which stays one intent for as long as it is held.
+            const bool held = watch.last && watch.last->down && watch.last->press.byKey &&
+                              watch.last->press.key == key->key();
+            if (held && watch.last->eventTime == key->timestamp()) {
+                break;
+            }
+            const quint64 started =
+                held && key->isAutoRepeat() ? watch.last->press.timestamp : key->timestamp();
+            const std::optional<QPoint> place = focusPlace();
+            watch.last = LastPress{
+                {++watch.serial, started, place.value_or(QPoint()), true, key->key(), place.has_value()},
+                watch.now(),
+                true,
+                key->timestamp()};
+            break;
+        }
+        case QEvent::KeyRelease: {
+            const auto* key = static_cast<const QKeyEvent*>(event);
+            if (!key->isAutoRepeat() && watch.last && watch.last->press.byKey &&
+                watch.last->press.key == key->key()) {
+                watch.last->seen = watch.now();
+                watch.last->down = false;
             }
             break;
+        }
         default:
             break;
         }
@@ -112,6 +164,14 @@ std::optional<OperatorPress::Press> OperatorPress::current() {
     return watch.last->press;
 }
 
+std::optional<OperatorPress::Press> OperatorPress::pointerPress() {
+    std::optional<Press> press = current();
+    if (press && press->byKey) {
+        return std::nullopt;
+    }
+    return press;
+}
+
 int OperatorPress::doubleClickInterval() {
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) {
         return 400;
@@ -146,9 +206,11 @@ bool IntentLedger::repeats(const std::string& key) const {
     // "Cancelar", say) starts nothing.
     return std::ranges::any_of(presses_, [&](const auto& entry) {
         const OperatorPress::Press& started = entry.second;
-        return started.serial != press->serial &&
+        const bool samePlace =
+            started.placed && press->placed && OperatorPress::samePlace(started.at, press->at);
+        return started.serial != press->serial && started.byKey == press->byKey &&
                OperatorPress::sameIntent(started.timestamp, press->timestamp) &&
-               (entry.first == key || OperatorPress::samePlace(started.at, press->at));
+               (entry.first == key || samePlace);
     });
 }
 

@@ -3,14 +3,17 @@
 //
 // Two presses belong to one intent when the second comes within the platform's double-click interval
 // (QStyleHints::mouseDoubleClickInterval) of the first, by the events' own timestamps: a double click,
-// or a quick burst of clicks on the same control. `OperatorPress` watches the application's mouse
-// presses and tells which press the operator is making now; `IntentLedger` remembers, per key, the
-// press that started the last action under that key, so a press of the same intent is told apart
-// whatever the action's answer has done in between.
+// a quick burst of clicks on the same control, or Return (Enter, Space) pressed twice as quickly.
+// `OperatorPress` watches the application's mouse presses and its pressing keys and tells which
+// press the operator is making now; `IntentLedger` remembers, per key, the press that started the
+// last action under that key, so a press of the same intent is told apart whatever the action's
+// answer has done in between.
 //
-// A press is the operator's "current" one while its button is down and for a double-click interval
-// after its last mouse event (by the given clock); a key press ends it, so what code or the keyboard
-// starts is never taken for a repeat of a click. Events without a timestamp are no press.
+// A press is the operator's "current" one while its button or key is down and for a double-click
+// interval after it is let go (by the given clock); any other key ends it, so what code, typing or a
+// shortcut starts is never taken for a repeat of a press. A key held down is one press. A key press
+// lands where the control holding the focus stands. A press of the mouse and one of the keys are
+// never one intent. Events without a timestamp are no press.
 //
 // Main thread only.
 
@@ -34,8 +37,14 @@ public:
         quint64 serial = 0;
         // The event's own time, in milliseconds.
         quint64 timestamp = 0;
-        // Where on the screen it was made.
+        // Where on the screen it was made (for a key, the middle of the control with the focus).
         QPoint at;
+        // Made with a key (Return, Enter or Space), not with the mouse.
+        bool byKey = false;
+        // The key, for a press made with one.
+        int key = 0;
+        // Whether `at` is known (a key press lands nowhere known when the focus says nothing).
+        bool placed = true;
     };
 
     // Starts watching the application's input events; doing it again changes nothing. Needs a
@@ -43,6 +52,8 @@ public:
     static void watch();
     // The press the operator is making now.
     static std::optional<Press> current();
+    // The current press when it is made with the mouse: what the pointer, not the keyboard, opened.
+    static std::optional<Press> pointerPress();
     // The platform's double-click interval in milliseconds.
     static int doubleClickInterval();
     // Whether `later` comes within a double-click interval after `earlier`.

@@ -26,7 +26,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == menu_ && event->type() == QEvent::Show && !platform::OperatorPress::current()) {
+        if (watched == menu_ && event->type() == QEvent::Show && !platform::OperatorPress::pointerPress()) {
             // Once it is shown, and after the window under it told the screen reader it is active
             // again (the popup's grab of the keys, on X): the item is then the last focus it hears.
             QTimer::singleShot(afterActivationMs, this, [this] {

@@ -47,6 +47,22 @@ protected:
         QCoreApplication::sendEvent(&clicked_, &release);
     }
 
+    // A key pressed and let go with the given timestamp (milliseconds), `pressed` run after each
+    // press; a held key sends its repeats as more presses before it is let go.
+    void key(Qt::Key which, quint64 at, const std::function<void()>& pressed = {}, int repeats = 0) {
+        for (int i = 0; i <= repeats; ++i) {
+            QKeyEvent press(QEvent::KeyPress, which, Qt::NoModifier, QString(), i > 0);
+            press.setTimestamp(at + quint64(i) * 30);
+            QCoreApplication::sendEvent(&clicked_, &press);
+            if (pressed) {
+                pressed();
+            }
+        }
+        QKeyEvent release(QEvent::KeyRelease, which, Qt::NoModifier);
+        release.setTimestamp(at + quint64(repeats) * 30 + 1);
+        QCoreApplication::sendEvent(&clicked_, &release);
+    }
+
     // Until no write is under way. The analysis follows its job with a poll a second, on the test's clock.
     void waitForTheWrites() {
         ASSERT_TRUE(orvane::testing::waitUntil([&] {
@@ -57,7 +73,6 @@ protected:
 
     const quint64 interval = quint64(platform::OperatorPress::doubleClickInterval());
 
-private:
     QObject clicked_;
 };
 
@@ -226,6 +241,86 @@ TEST_F(RepeatedPresses, WhatTheKeyboardOrCodeAsksAfterAClickIsNoRepeatOfIt) {
     model->markEvent();
     settle();
     EXPECT_EQ(writes().size(), 4U);
+}
+
+TEST_F(RepeatedPresses, ReturnOrSpacePressedAsQuicklyAsADoubleClickIsOneIntent) {
+    // Presses age on the test's clock, which only the waits for the writes move.
+    platform::OperatorPress::useClock(&clock);
+    const std::shared_ptr<void> systemClockAgain(nullptr,
+                                                 [](void*) { platform::OperatorPress::useClock(nullptr); });
+    // Each press marks; the answer of each mark is in before the next press (the model's clock
+    // stands still, so the live picture never grows too old to mark).
+    const auto mark = [&] {
+        model->markEvent();
+        ASSERT_TRUE(orvane::testing::waitUntil([&] { return model->busyKeys.busy.peek().empty(); }));
+    };
+    struct Case {
+        const char* name;
+        std::function<void(quint64 at)> presses;
+        std::size_t marks;
+    };
+    const std::vector<Case> cases{
+        {"Return twice within the interval",
+         [&](quint64 at) {
+             key(Qt::Key_Return, at, mark);
+             key(Qt::Key_Return, at + 300, mark);
+         },
+         1},
+        {"Return twice an interval apart",
+         [&](quint64 at) {
+             key(Qt::Key_Return, at, mark);
+             key(Qt::Key_Return, at + interval, mark);
+         },
+         2},
+        {"Space, then Enter",
+         [&](quint64 at) {
+             key(Qt::Key_Space, at, mark);
+             key(Qt::Key_Enter, at + 200, mark);
+         },
+         1},
+        // Held far longer than an interval, its repeats each asking again.
+        {"Return held down", [&](quint64 at) { key(Qt::Key_Return, at, mark, 40); }, 1},
+        {"a click, then Return",
+         [&](quint64 at) {
+             click(at);
+             mark();
+             key(Qt::Key_Return, at + 100, mark);
+         },
+         2},
+        {"Return, then a click",
+         [&](quint64 at) {
+             key(Qt::Key_Return, at, mark);
+             click(at + 100);
+             mark();
+         },
+         2},
+        // Typing ends the press: what is asked next is no repeat of it.
+        {"Return, a letter, then code",
+         [&](quint64 at) {
+             key(Qt::Key_Return, at, mark);
+             key(Qt::Key_A, at + 100);
+             mark();
+         },
+         2},
+        {"Ctrl+Return twice",
+         [&](quint64 at) {
+             for (const quint64 when : {at, at + 200}) {
+                 QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::ControlModifier);
+                 press.setTimestamp(when);
+                 QCoreApplication::sendEvent(&clicked_, &press);
+                 mark();
+             }
+         },
+         2},
+    };
+    quint64 at = 8'000'000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearRequests();
+        c.presses(at);
+        EXPECT_EQ(writes().size(), c.marks);
+        at += 10'000;
+    }
 }
 
 TEST_F(RepeatedPresses, ASettingsSaveOfWhatTheEngineHoldsSendsNothing) {

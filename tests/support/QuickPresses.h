@@ -4,6 +4,7 @@
 // when the screen has not yet shown the operation under way.
 
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPoint>
 #include <QTest>
@@ -36,6 +37,19 @@ inline void timedClick(QWidget* window, QPoint at, int timestamp) {
                         Qt::NoModifier, timestamp);
     qt_handleMouseEvent(handle, at, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease,
                         Qt::NoModifier, timestamp + 1);
+    QCoreApplication::processEvents();
+}
+
+// A key pressed and let go on the control with the focus in the top-level `window`, its events
+// carrying `timestamp` (milliseconds), handed to the window as the window system hands a real key's.
+inline void timedKey(QWidget* window, Qt::Key key, int timestamp, const QString& text = QString()) {
+    QWindow* handle = window->windowHandle();
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    press.setTimestamp(quint64(timestamp));
+    QCoreApplication::sendEvent(handle, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    release.setTimestamp(quint64(timestamp) + 1);
+    QCoreApplication::sendEvent(handle, &release);
     QCoreApplication::processEvents();
 }
 
