@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStringList>
 #include <QVBoxLayout>
 
 namespace orvane::camera_wizard {
@@ -260,9 +261,8 @@ void CameraWizardSheet::refresh() {
     }
     // A new page takes the focus before the one it replaces hides and before the footer changes: a
     // control that goes there no longer holds it, so Qt does not move it to a Tab stop of its own.
-    if (shownStep_ && *shownStep_ != step) {
-        focusStep(current);
-    }
+    const bool stepChanged = shownStep_ && *shownStep_ != step;
+    const bool focusMoved = stepChanged && focusStep(current);
     shownStep_ = step;
     for (QWidget* page : {originStep_, connectionStep_, doneStep_}) {
         if (page != current) {
@@ -270,14 +270,25 @@ void CameraWizardSheet::refresh() {
         }
     }
     refreshFooter();
-    speakTestResult();
+    // One sign for what just happened: the page that came (its title, where the focus went with
+    // it) and the test that ended, in that order, so that neither is said twice nor lost.
+    QStringList said;
+    if (focusMoved) {
+        said.append(title_->text() + QStringLiteral("."));
+    }
+    if (const std::optional<QString> result = endedTestText()) {
+        said.append(*result);
+    }
+    if (!said.isEmpty()) {
+        widgets::Announcement::say(this, said.join(QLatin1Char(' ')));
+    }
 }
 
-void CameraWizardSheet::focusStep(QWidget* shown) {
+bool CameraWizardSheet::focusStep(QWidget* shown) {
     // Only a focus that is the operator's, in this sheet, moves with the page.
     const QWidget* focus = QApplication::focusWidget();
     if (focus != nullptr ? focus->window() != this : !isActiveWindow()) {
-        return;
+        return false;
     }
     // Laid out first, so that its controls stand in their reading order.
     scroll_->widget()->layout()->activate();
@@ -285,22 +296,23 @@ void CameraWizardSheet::focusStep(QWidget* shown) {
         stop->setFocus(Qt::OtherFocusReason);
         scroll_->ensureWidgetVisible(stop);
     }
+    return true;
 }
 
-void CameraWizardSheet::speakTestResult() {
+std::optional<QString> CameraWizardSheet::endedTestText() {
     const bool testing = flow_->testing();
     const bool ended = testRanBefore_ && !testing;
     testRanBefore_ = testing;
     const std::optional<WizardTestOutcome>& outcome = flow_->outcome();
     if (!ended || !outcome) {
-        return;
+        return std::nullopt;
     }
     // In the words the page shows: a test that passed has moved on to the last step.
     const QString title = outcome->ok && flow_->step() == Step::done
                               ? QStringLiteral("Teste aprovado para esta conexão")
                           : outcome->ok ? QStringLiteral("Conexão testada")
                                         : QStringLiteral("Falha no teste");
-    widgets::Announcement::say(this, title + QStringLiteral(". ") + QString::fromStdString(outcome->summary));
+    return title + QStringLiteral(". ") + QString::fromStdString(outcome->summary);
 }
 
 void CameraWizardSheet::refreshHeader() {

@@ -6,6 +6,7 @@
 #include "camera-wizard/WizardFlow.h"
 
 #include <QDialog>
+#include <QString>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -96,8 +97,10 @@ private:
     void revealOutcomeSoon();
     void refreshDone();
     void refreshFooter();
-    void focusStep(QWidget* shown);
-    void speakTestResult();
+    // Moves the operator's focus into the page shown; false when the focus was not this sheet's.
+    bool focusStep(QWidget* shown);
+    // What a test that has just ended says, once.
+    std::optional<QString> endedTestText();
     void chooseFile();
 
     std::unique_ptr<WizardFlow> flow_;

@@ -9,6 +9,7 @@
 #include "platform/Async.h"
 #include "presentation/Labels.h"
 #include "presentation/Theme.h"
+#include "widgets/AccessibleText.h"
 #include "widgets/ActivitySpinner.h"
 #include "widgets/Chip.h"
 #include "widgets/EmptyHint.h"
@@ -25,6 +26,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <QTimer>
@@ -312,13 +314,16 @@ QWidget* CameraWizardSheet::buildAddressSection() {
     passwordField_ = lineField(QStringLiteral("Senha do endereço acima"), passwordGroup_, "passwordField");
     passwordLabel->setBuddy(passwordField_);
     passwordField_->setEchoMode(QLineEdit::Password);
+    widgets::setAccessibleDescription(passwordField_,
+                                      QStringLiteral("Digite a senha como ela é, sem codificar."));
     connect(passwordField_, &QLineEdit::textEdited, this, [this](const QString& text) {
         flow_->editDraft([&](CameraWizardDraft& d) { d.password = text.toStdString(); }, true);
     });
     passwordColumn->addWidget(passwordField_);
     passwordColumn->addWidget(
         textLabel(QStringLiteral("O motor nunca mostra a senha atual. Deixe vazia apenas se o "
-                                 "endereço não mudou; mudou, digite para testar e salvar."),
+                                 "endereço não mudou; mudou, digite para testar e salvar. Digite a senha "
+                                 "como ela é, sem codificar: @ : / ? # e espaço vão assim mesmo."),
                   Typography::caption(), Theme::textTertiary(), passwordGroup_));
     groupColumn->addWidget(passwordGroup_);
     column->addWidget(group);
@@ -546,7 +551,48 @@ void CameraWizardSheet::refreshUsb() {
         return;
     }
     shownDevices_ = shown;
-    clearLayout(deviceRows_);
+    // The rows made anew take the place of the old ones; a row with the focus hands it to its
+    // successor (the same camera's new row, else the one at its place) before it goes, so the
+    // focus never falls to the next field.
+    std::vector<QWidget*> oldRows;
+    std::optional<std::string> focusedDevice;
+    std::optional<int> focusedIndex;
+    while (QLayoutItem* item = deviceRows_->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            if (widget->hasFocus()) {
+                focusedDevice = widget->property("deviceId").toString().toStdString();
+                focusedIndex = static_cast<int>(oldRows.size());
+            }
+            oldRows.push_back(widget);
+        }
+        delete item;
+    }
+    const auto dropOldRows = qScopeGuard([&] {
+        if (focusedIndex) {
+            QWidget* successor = nullptr;
+            for (int i = 0; i < deviceRows_->count(); ++i) {
+                QWidget* row = deviceRows_->itemAt(i)->widget();
+                if (row == nullptr || row->focusPolicy() == Qt::NoFocus) {
+                    continue;
+                }
+                if (row->property("deviceId").toString().toStdString() == focusedDevice) {
+                    successor = row;
+                    break;
+                }
+                if (i <= *focusedIndex) {
+                    successor = row;
+                }
+            }
+            if (successor != nullptr) {
+                successor->show(); // a row not shown yet takes no focus
+                successor->setFocus(Qt::OtherFocusReason);
+            }
+        }
+        for (QWidget* row : oldRows) {
+            row->hide();
+            row->deleteLater();
+        }
+    });
     if (cameras && !usable(*cameras)) {
         const presentation::StateLabel state = Labels::cameraListState(cameras->code);
         auto* content = new QWidget(deviceArea_);
@@ -589,8 +635,18 @@ void CameraWizardSheet::refreshUsb() {
         auto* row = new ChoiceRow(isChosen ? Theme::withOpacity(Theme::selection(), 0.45) : Theme::panel(),
                                   deviceArea_);
         row->setObjectName(QStringLiteral("device-") + QString::fromStdString(device.id));
-        row->setCursor(Qt::PointingHandCursor);
-        row->setEnabled(choosable);
+        row->setProperty("deviceId", QString::fromStdString(device.id));
+        // A camera that cannot be chosen stays a stop of its own, so that what keeps it from use
+        // is heard; pressing it does nothing.
+        row->setCursor(choosable ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        row->setProperty("choosable", choosable);
+        // Read as its name and state in words, its note as its description: its texts are children.
+        const QString rowName = QString::fromStdString(deviceName(device));
+        widgets::setAccessibleName(row, !choosable ? rowName + QStringLiteral(", indisponível")
+                                        : isChosen ? rowName + QStringLiteral(", escolhida")
+                                                   : rowName);
+        widgets::setAccessibleDescription(row, device.message ? QString::fromStdString(*device.message)
+                                                              : QString());
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(8, 8, 8, 8);
         line->setSpacing(10);

@@ -361,6 +361,7 @@ void WizardFlow::runTest() {
 
 QCoro::Task<void> WizardFlow::testBody() {
     const WizardSourceKind kind = *draft_.kind;
+    const PasswordPlace password = passwordPlace(draft_);
     const WizardFingerprint fingerprint{model_.linkOps.currentGeneration(), kind,
                                         CameraWizardRules::connectionSignature(draft_)};
     // One test at a time: a repeat while one is out sends nothing.
@@ -416,7 +417,8 @@ QCoro::Task<void> WizardFlow::testBody() {
             if (answer->code) {
                 detail = std::string("código: ") + *answer->code;
             }
-            outcome_ = WizardTestOutcome{fingerprint, passed, summaryFor(*answer, kind), std::move(detail)};
+            outcome_ = WizardTestOutcome{fingerprint, passed, summaryFor(*answer, kind, password),
+                                         std::move(detail)};
             if (passed) {
                 step_ = Step::done;
             }
@@ -454,7 +456,17 @@ void WizardFlow::save() {
     }
 }
 
-std::string WizardFlow::summaryFor(const records::ProbeResult& result, WizardSourceKind kind) {
+WizardFlow::PasswordPlace WizardFlow::passwordPlace(const CameraWizardDraft& draft) {
+    // A password inside the address is the one that reaches the camera; the field's goes in only
+    // where the address holds none.
+    if (app::CameraWizardRules::composedCarriesPassword(draft.url)) {
+        return PasswordPlace::address;
+    }
+    return draft.password.empty() ? PasswordPlace::none : PasswordPlace::field;
+}
+
+std::string WizardFlow::summaryFor(const records::ProbeResult& result, WizardSourceKind kind,
+                                   PasswordPlace password) {
     if (result.ok.value_or(false)) {
         std::vector<std::string> parts;
         if (result.width && result.height) {
@@ -486,10 +498,22 @@ std::string WizardFlow::summaryFor(const records::ProbeResult& result, WizardSou
     if (kind == WizardSourceKind::network) {
         text +=
             " O motor não distingue senha errada, caminho errado e câmera inacessível. Verifique: o caminho "
-            "(/stream1, /stream2); o usuário e a senha da conta da própria câmera; se a senha tiver @ : / ? "
-            "# "
-            "ou espaço, escreva-a codificada (@ vira %40, : vira %3A, / vira %2F); e se a máquina do motor "
-            "alcança a câmera nessa rede.";
+            "(/stream1, /stream2); o usuário e a senha da conta da própria câmera; ";
+        // Only a password written into the address is the operator's to encode: the one typed in
+        // "Senha" is encoded on its way in, and encoded by hand it would reach the camera changed.
+        switch (password) {
+        case PasswordPlace::address:
+            text +=
+                "se a senha tiver @ : / ? # ou espaço, escreva-a codificada (@ vira %40, : vira %3A, / vira "
+                "%2F); ";
+            break;
+        case PasswordPlace::field:
+            text += "a senha no campo \u201CSenha\u201D vai como foi digitada, sem codificar; ";
+            break;
+        case PasswordPlace::none:
+            break;
+        }
+        text += "e se a máquina do motor alcança a câmera nessa rede.";
     }
     return text;
 }

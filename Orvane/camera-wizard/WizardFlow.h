@@ -101,8 +101,13 @@ public:
     void runTest();
     void save();
 
+    // Where the password of a tested address was written: nowhere, inside the address (where the
+    // operator encodes it), or in the separate "Senha" field (which the wizard encodes itself).
+    enum class PasswordPlace { none, address, field };
+    static PasswordPlace passwordPlace(const CameraWizardDraft& draft);
     // The one-line text of a test answer.
-    static std::string summaryFor(const records::ProbeResult& result, WizardSourceKind kind);
+    static std::string summaryFor(const records::ProbeResult& result, WizardSourceKind kind,
+                                  PasswordPlace password = PasswordPlace::none);
     static std::string kindTitle(const std::optional<WizardSourceKind>& kind);
 
 signals:

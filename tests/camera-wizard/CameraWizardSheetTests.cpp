@@ -211,6 +211,50 @@ TEST_F(WizardSheetTest, TheSecondClickOfADoubleClickOnTestPressesNothingWhereSav
     EXPECT_EQ(saves(), 1);
 }
 
+TEST_F(WizardSheetTest, TheSecondReturnOnTestPressesNothingWhereSaveTookItsPlace) {
+    CameraWizardSheet sheet(camera_wizard::sheetParts(model->view()), std::nullopt);
+    sheet.show();
+    sheet.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+    sheet.flow().select(WizardSourceKind::network);
+    sheet.flow().proceed();
+    sheet.flow().editDraft(
+        [](app::CameraWizardDraft& d) {
+            d.name = "Ceu norte";
+            d.url = "rtsp://192.168.0.40:554/stream1";
+        },
+        false);
+    sheet.refreshNow();
+    QApplication::processEvents();
+    auto* address = child<QLineEdit>(sheet, "addressField");
+    address->setFocus();
+    ASSERT_EQ(primary(sheet)->text(), "Testar conexão");
+    const auto saves = [&] {
+        const auto sent = requests();
+        return std::count_if(sent.begin(), sent.end(),
+                             [](const auto& r) { return r.method == "POST" && r.path == "/sources"; });
+    };
+
+    // Return in the address field presses the default button, "Testar conexão".
+    orvane::testing::timedKey(&sheet, Qt::Key_Return, 17'000'000, QStringLiteral("\r"));
+    ASSERT_TRUE(waitUntil([&] { return sheet.flow().step() == Step::done; }));
+    sheet.refreshNow();
+    QApplication::processEvents();
+    ASSERT_EQ(primary(sheet)->text(), "Salvar câmera");
+    ASSERT_TRUE(primary(sheet)->isEnabled());
+    // Return again 0.3 s after the first, wherever the focus went with the new step.
+    orvane::testing::timedKey(&sheet, Qt::Key_Return, 17'000'300, QStringLiteral("\r"));
+    sheet.refreshNow();
+    EXPECT_EQ(sheet.flow().step(), Step::done) << "the review step stays";
+    EXPECT_FALSE(sheet.flow().saving());
+    EXPECT_EQ(saves(), 0);
+
+    // Return of its own saves.
+    orvane::testing::timedKey(&sheet, Qt::Key_Return, 17'003'000, QStringLiteral("\r"));
+    ASSERT_TRUE(waitUntil([&] { return sheet.result() == QDialog::Accepted; }));
+    EXPECT_EQ(saves(), 1);
+}
+
 TEST_F(WizardSheetTest, TheUsbAndFileFormsShowWhatTheProcessorHas) {
     CameraWizardSheet sheet(camera_wizard::sheetParts(model->view()), std::nullopt);
     sheet.show();
@@ -266,13 +310,11 @@ TEST_F(WizardSheetTest, EachCameraRowDrawsItsSymbolAndNoteInTheirOwnColours) {
     const struct {
         const char* row;
         QColor symbol;
-        bool enabled;
-    } cases[] = {{"device-usb-0", presentation::Theme::cyan(), true},
-                 {"device-usb-1", presentation::Theme::orange(), false}};
+    } cases[] = {{"device-usb-0", presentation::Theme::cyan()},
+                 {"device-usb-1", presentation::Theme::orange()}};
     for (const auto& expected : cases) {
         auto* row = child<QAbstractButton>(sheet, expected.row);
         ASSERT_NE(row, nullptr);
-        EXPECT_EQ(row->isEnabled(), expected.enabled) << expected.row;
         const QImage picture = row->grab().toImage();
         const QList<QLabel*> labels = row->findChildren<QLabel*>();
         ASSERT_FALSE(labels.empty());
@@ -290,6 +332,48 @@ TEST_F(WizardSheetTest, EachCameraRowDrawsItsSymbolAndNoteInTheirOwnColours) {
             }
         }
     }
+}
+
+// With the keyboard and a screen reader: each camera row is a stop named in words (its texts are
+// children a reader does not read), the one in use by another program included, with its note as
+// its description; a row chosen with Space is made anew and keeps the focus.
+TEST_F(WizardSheetTest, TheCameraRowsAreNamedAndAChosenRowKeepsTheFocus) {
+    CameraWizardSheet sheet(camera_wizard::sheetParts(model->view()), std::nullopt);
+    sheet.show();
+    sheet.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+    ASSERT_NO_FATAL_FAILURE(openUsbStep(sheet));
+    QApplication::processEvents();
+    const auto read = [](QWidget* widget, QAccessible::Text text) {
+        return QAccessible::queryAccessibleInterface(widget)->text(text).toStdString();
+    };
+    auto* usable = child<QAbstractButton>(sheet, "device-usb-0");
+    auto* busy = child<QAbstractButton>(sheet, "device-usb-1");
+    ASSERT_TRUE(usable && busy);
+    EXPECT_EQ(read(usable, QAccessible::Name), "USB Camera");
+    EXPECT_EQ(read(usable, QAccessible::Description), "");
+    EXPECT_EQ(read(busy, QAccessible::Name), "Captura HDMI, indisponível");
+    EXPECT_EQ(read(busy, QAccessible::Description), "Dispositivo em uso por outro programa.");
+
+    // Tab goes from one row to the next, the unusable one included; Space there chooses nothing.
+    usable->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(usable, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), busy);
+    QTest::keyClick(busy, Qt::Key_Space);
+    sheet.refreshNow();
+    EXPECT_EQ(sheet.flow().draft().deviceID, std::nullopt);
+    EXPECT_EQ(QApplication::focusWidget(), busy);
+
+    // Space on the usable row chooses it: its row is made anew, marked, and keeps the focus.
+    QTest::keyClick(busy, Qt::Key_Backtab);
+    ASSERT_EQ(QApplication::focusWidget(), usable);
+    QTest::keyClick(usable, Qt::Key_Space);
+    sheet.refreshNow();
+    EXPECT_EQ(sheet.flow().draft().deviceID, "usb-0");
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_EQ(focus->objectName().toStdString(), "device-usb-0") << "not the next field";
+    EXPECT_EQ(read(focus, QAccessible::Name), "USB Camera, escolhida");
 }
 
 TEST_F(WizardSheetTest, WhyTheTestIsDimIsSaidBesideTheButtonAtTheSmallestSheet) {
@@ -491,6 +575,8 @@ TEST_F(WizardSheetTest, TheFocusFollowsThePagesAndTheTestSaysItsResult) {
     sheet.refreshNow();
     ASSERT_EQ(sheet.flow().step(), Step::connection);
     EXPECT_TRUE(focusIn("connectionStep"));
+    const auto said = [&] { return orvane::testing::announcementsIn(&sheet).join(" | ").toStdString(); };
+    EXPECT_EQ(said(), "Conectar câmera.") << "the title of the step that came";
 
     sheet.flow().editDraft([](app::CameraWizardDraft& d) { d.url = "rtsp://192.0.2.7:554/stream1"; }, true);
     sheet.refreshNow();
@@ -529,8 +615,9 @@ TEST_F(WizardSheetTest, TheFocusFollowsThePagesAndTheTestSaysItsResult) {
         << "the field the focus lands on is read by its title";
     QCoreApplication::processEvents();
     EXPECT_TRUE(primary(sheet)->isEnabled()) << "Salvar câmera, held back during the test, is live again";
-    EXPECT_TRUE(saidOnce("Teste aprovado para esta conexão. "))
-        << orvane::testing::announcementsIn(&sheet).join(" | ").toStdString();
+    // The step that came and the test that passed, in one sign: each said once.
+    EXPECT_TRUE(saidOnce("Revisar e salvar. Teste aprovado para esta conexão. ")) << said();
+    EXPECT_EQ(QString::fromStdString(said()).count(QStringLiteral("Teste aprovado")), 1) << said();
     EXPECT_TRUE(saidOnce("Falha no teste. ")) << "the earlier result is not said again";
 
     // "Voltar" goes back a page: that page takes the focus, not the footer.

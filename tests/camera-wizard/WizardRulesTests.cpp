@@ -285,3 +285,43 @@ TEST(WizardRules, TestSummariesReadTheProbeAnswer) {
         WizardFlow::summaryFor(failed, WizardSourceKind::network)
             .starts_with("O processador não conseguiu abrir a fonte. O motor não distingue senha errada"));
 }
+
+TEST(WizardRules, TheEncodingAdviceOfAFailedTestIsForAPasswordInsideTheAddressOnly) {
+    using Place = WizardFlow::PasswordPlace;
+    const std::string advice = "escreva-a codificada (@ vira %40";
+    const std::string asTyped = "a senha no campo \u201CSenha\u201D vai como foi digitada, sem codificar";
+    const struct {
+        const char* url;
+        const char* password;
+        Place place;
+        bool advised;
+    } cases[] = {
+        // Typed in "Senha": encoded by the wizard, so the operator is told to leave it as it is.
+        {"rtsp://admin@192.168.0.40:554/stream1", "p@ss", Place::field, false},
+        // Written into the address: the operator's to encode.
+        {"rtsp://admin:p%40ss@192.168.0.40:554/stream1", "", Place::address, true},
+        // In both, the address's is the one sent.
+        {"rtsp://admin:p%40ss@192.168.0.40:554/stream1", "p@ss", Place::address, true},
+        {"rtsp://192.168.0.40:554/stream1", "", Place::none, false},
+    };
+    records::ProbeResult failed;
+    failed.ok = false;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url + std::string(" + ") + c.password);
+        app::CameraWizardDraft draft;
+        draft.kind = WizardSourceKind::network;
+        draft.url = c.url;
+        draft.password = c.password;
+        const Place place = WizardFlow::passwordPlace(draft);
+        EXPECT_EQ(place, c.place);
+        const std::string text = WizardFlow::summaryFor(failed, WizardSourceKind::network, place);
+        EXPECT_TRUE(text.starts_with("O processador não conseguiu abrir a fonte. O motor não distingue"));
+        EXPECT_TRUE(text.ends_with("e se a máquina do motor alcança a câmera nessa rede.")) << text;
+        EXPECT_EQ(text.find(advice) != std::string::npos, c.advised) << text;
+        EXPECT_EQ(text.find(asTyped) != std::string::npos, c.place == Place::field) << text;
+    }
+    // Why: what "Senha" holds is encoded on its way into the address, so encoded by hand it would
+    // reach the camera changed.
+    EXPECT_EQ(app::CameraWizardRules::composedURL("rtsp://admin@192.168.0.40:554/stream1", "p%40ss"),
+              "rtsp://admin:p%2540ss@192.168.0.40:554/stream1");
+}
