@@ -129,10 +129,6 @@ SceneTab::SceneTab(Parts model, std::shared_ptr<StationDialogs> dialogs, QWidget
         sceneName_ =
             textView(QString(), Typography::callout(), Theme::textPrimary(), nullptr, "currentSceneName");
         row->addWidget(sceneName_, 0, Qt::AlignVCenter);
-        sceneID_ = textView(QString(), Typography::monospacedFont(10), Theme::textTertiary(), nullptr,
-                            "currentSceneID");
-        sceneID_->setToolTip(QStringLiteral("Identificador interno da cena"));
-        row->addWidget(sceneID_, 0, Qt::AlignVCenter);
         calibrationChip_ = new widgets::Chip();
         calibrationChip_->setObjectName("calibrationChip");
         row->addWidget(calibrationChip_, 0, Qt::AlignVCenter);
@@ -272,10 +268,12 @@ void SceneTab::refresh() {
 
     summary_->setVisible(scene.has_value());
     if (scene) {
+        // Named by its label (its id only when it has none); the id stays in the help.
         setText(sceneName_, "Cena atual: " + texts::displayName(*scene));
-        const bool labelled = scene->label && !scene->label->empty();
-        sceneID_->setVisible(labelled);
-        setText(sceneID_, scene->id);
+        const QString help = QStringLiteral("Identificador interno da cena: ") + qs(scene->id);
+        if (sceneName_->toolTip() != help) {
+            sceneName_->setToolTip(help);
+        }
         const ColouredText chip = texts::calibrationChip(scene->calibration);
         calibrationChip_->setText(qs(chip.text));
         calibrationChip_->setColor(chip.color);
@@ -287,7 +285,8 @@ void SceneTab::refresh() {
             }
         }
         sceneCount_->setVisible(count >= 2);
-        setText(sceneCount_, std::to_string(count) + " cenas nesta fonte");
+        setText(sceneCount_,
+                texts::counted(static_cast<std::int64_t>(count), "cena", "cenas") + " nesta fonte");
     }
 
     const bool calibrated = scene && scene->calibration;

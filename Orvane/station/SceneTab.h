@@ -114,7 +114,6 @@ private:
     QPushButton* newScene_;
     QWidget* summary_;
     widgets::PaintedText* sceneName_;
-    widgets::PaintedText* sceneID_;
     widgets::Chip* calibrationChip_;
     widgets::PaintedText* sceneCount_;
     QLineEdit* lat_;

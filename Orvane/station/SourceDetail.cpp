@@ -257,8 +257,10 @@ void SourceDetail::rebuildRows(const records::Source& source, bool active) {
         addRow(rows_, "rowStart", QStringLiteral("Início (UTC)"), Formatters::utc(source.captureStartUtc),
                Theme::textPrimary());
     }
+    // The scene by its name; its id only for a scene that nothing else names.
     std::string scene = sceneName ? *sceneName : source.sceneId ? "Cena sem rótulo" : "—";
-    addRow(rows_, "rowScene", QStringLiteral("Cena"), scene, Theme::textPrimary(), source.sceneId);
+    addRow(rows_, "rowScene", QStringLiteral("Cena"), scene, Theme::textPrimary(),
+           sceneName ? std::nullopt : source.sceneId);
     addRow(rows_, "rowCalibration", QStringLiteral("Calibração"),
            texts::versionText(source.calibrationVersion), Theme::textPrimary());
 }

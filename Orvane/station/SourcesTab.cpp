@@ -136,19 +136,36 @@ void SourcesTab::rebuildRows(const std::vector<records::Source>& sources,
         return;
     }
     shown_ = std::move(key);
-    // The rows are made anew: the one that had the focus hands it to its successor before it goes,
-    // so the focus moves nowhere else meanwhile.
-    const std::vector<SourceRow*> old = rows();
+    // Only the rows whose source or marks changed are made anew, so that a screen reader hears
+    // nothing of the others; a row made anew that had the focus hands it to its successor before
+    // it goes, so the focus moves nowhere else meanwhile.
+    std::map<std::string, SourceRow*> old;
     std::optional<std::string> focused;
-    for (SourceRow* row : old) {
+    for (SourceRow* row : rows()) {
+        old[row->sourceID()] = row;
         if (row->hasFocus()) {
             focused = row->sourceID();
         }
     }
+    std::map<std::string, RowKey> shownRows;
     int at = 0;
     for (const records::Source& source : sources) {
         const bool isSelected = selected && *selected == source.id;
         const bool isActive = active && *active == source.id;
+        RowKey rowKey{source, isSelected, isActive, canEdit};
+        const auto held = old.find(source.id);
+        const auto heldKey = shownRows_.find(source.id);
+        if (held != old.end() && heldKey != shownRows_.end() && heldKey->second == rowKey) {
+            SourceRow* row = held->second;
+            old.erase(held);
+            if (rowsLayout_->indexOf(row) != at) {
+                rowsLayout_->removeWidget(row);
+                rowsLayout_->insertWidget(at, row);
+            }
+            ++at;
+            shownRows.emplace(source.id, std::move(rowKey));
+            continue;
+        }
         auto* row = new SourceRow(source, isSelected, isActive, canEdit, rowsHost_);
         const std::string id = source.id;
         row->onSelect = [this, id] { model_.navigationOps.selectSource(id); };
@@ -160,12 +177,14 @@ void SourcesTab::rebuildRows(const std::vector<records::Source>& sources,
             row->show(); // a hidden row takes no focus
             row->setFocus(Qt::OtherFocusReason);
         }
+        shownRows.emplace(source.id, std::move(rowKey));
     }
-    for (SourceRow* row : old) {
+    for (const auto& [id, row] : old) {
         rowsLayout_->removeWidget(row);
         row->hide();
         row->deleteLater();
     }
+    shownRows_ = std::move(shownRows);
     // The list is one Tab stop: the focused row, else the selected one, else the first.
     const std::vector<SourceRow*> made = rows();
     SourceRow* stop = nullptr;

@@ -8,6 +8,7 @@
 #include "records/Source.h"
 
 #include <QWidget>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -71,6 +72,14 @@ private:
         bool canEdit = false;
         bool operator==(const RowsKey&) const = default;
     };
+    // What one row shows.
+    struct RowKey {
+        records::Source source;
+        bool selected = false;
+        bool active = false;
+        bool canEdit = false;
+        bool operator==(const RowKey&) const = default;
+    };
 
     const Parts model_;
     widgets::PaintedText* count_;
@@ -83,6 +92,8 @@ private:
     QVBoxLayout* rowsLayout_;
     widgets::InfoCaption* caption_;
     std::optional<RowsKey> shown_;
+    // What each row on screen shows, by its source's id.
+    std::map<std::string, RowKey> shownRows_;
     platform::ObservationTracker* tracker_;
 };
 

@@ -155,12 +155,25 @@ std::string numberText(const std::optional<double>& value) {
 
 // ---- Station screen and source list -------------------------------------------------------------
 
+std::string shortCommit(const std::string& commit) {
+    return commit.substr(0, 12);
+}
+
 std::string versionLine(const local_engine::AppIdentity::ClientBuildStamp& stamp) {
+    return "v" + stamp.version.value_or("?") + " · " +
+           (stamp.commit ? shortCommit(*stamp.commit) : std::string("sem compilação"));
+}
+
+std::string versionHelp(const local_engine::AppIdentity::ClientBuildStamp& stamp) {
     return "v" + stamp.version.value_or("?") + " · " + stamp.commit.value_or("sem compilação");
 }
 
+std::string counted(std::int64_t count, std::string_view one, std::string_view many) {
+    return integer(count) + " " + std::string(count == 1 ? one : many);
+}
+
 std::string countLine(std::size_t count, const std::string& processorName) {
-    return std::to_string(count) + (count == 1 ? " fonte" : " fontes") + " em " + processorName;
+    return counted(static_cast<std::int64_t>(count), "fonte", "fontes") + " em " + processorName;
 }
 
 std::string sourceIcon(const std::optional<std::string>& kind) {
@@ -287,7 +300,7 @@ StarsRow starsRow(bool active, const std::optional<records::OverlayStars>& stars
     std::string value;
     if (stars->status == "ok") {
         const std::size_t count = stars->items ? stars->items->size() : 0;
-        value = label.text + " • " + std::to_string(count) + (count == 1 ? " estrela" : " estrelas");
+        value = label.text + " • " + counted(static_cast<std::int64_t>(count), "estrela", "estrelas");
         if (stars->atUtc) {
             value += " • " + Formatters::utcShort(*stars->atUtc);
         }
@@ -310,7 +323,7 @@ std::string pointsText(const records::CalibrationReviewResult& result) {
 ColouredText medianText(const records::CalibrationReviewResult& result) {
     if (!result.medianResidualPx) {
         return {"Sem medição (" + integer(records::matchedPoints(result)) + " de " +
-                    integer(records::measuredPoints(result)) + " luzes com estrela próxima)",
+                    counted(records::measuredPoints(result), "luz", "luzes") + " com estrela próxima)",
                 Theme::orange()};
     }
     std::string text = Formatters::measure(result.medianResidualPx, 1, " px");
@@ -345,8 +358,7 @@ std::string lastRecordedLine(const records::StarReview& review) {
     if (review.medianResidualArcmin) {
         line += " (" + Formatters::measure(review.medianResidualArcmin, 1, " arcmin") + ")";
     }
-    line += ", " + integer(review.points.value_or(0));
-    line += review.points && *review.points == 1 ? " luz" : " luzes";
+    line += ", " + counted(review.points.value_or(0), "luz", "luzes");
     if (review.matched) {
         line += " (" + integer(*review.matched) + " com estrela)";
     }
@@ -564,8 +576,8 @@ std::optional<std::string> sceneCardMask(const records::Scene& card,
     } else if (card.regionsVersion) {
         version = *card.regionsVersion;
     }
-    return std::to_string(regions->size()) + (regions->size() == 1 ? " região" : " regiões") + " (" +
-           std::to_string(active) + " ativas) • máscara v" + integer(version);
+    return counted(static_cast<std::int64_t>(regions->size()), "região", "regiões") + " (" +
+           counted(static_cast<std::int64_t>(active), "ativa", "ativas") + ") • máscara v" + integer(version);
 }
 
 // ---- Validation runs ------------------------------------------------------------------------------
@@ -613,7 +625,8 @@ std::optional<std::string> runState(const records::RawObject& run) {
 }
 
 std::string runCountText(std::size_t count) {
-    return count == 0 ? "Nunca executado" : std::to_string(count) + " execuções";
+    return count == 0 ? "Nunca executado"
+                      : counted(static_cast<std::int64_t>(count), "execução", "execuções");
 }
 
 } // namespace orvane::station::texts

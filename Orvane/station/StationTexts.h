@@ -55,14 +55,21 @@ std::string numberText(const std::optional<double>& value); // empty when absent
 
 // ---- Station screen and source list -------------------------------------------------------------
 
-// "v" + version ("?" when absent) + " · " + commit ("sem compilação" when absent).
+// "v" + version ("?" when absent) + " · " + the commit's first 12 characters ("sem compilação" when
+// absent): enough to tell two builds apart.
 std::string versionLine(const local_engine::AppIdentity::ClientBuildStamp& stamp);
+// The same line with the whole commit, for its help.
+std::string versionHelp(const local_engine::AppIdentity::ClientBuildStamp& stamp);
+// The first 12 characters of a commit, as it is shown.
+std::string shortCommit(const std::string& commit);
 // The help of "Verificar atualização…": what the update window of this edition does. A public
 // edition's window only shows where new versions are published; the private one checks and installs.
 std::string updatesHelp(bool publicEdition);
 
 // "3 fontes em Este Mac", "1 fonte em ...".
 std::string countLine(std::size_t count, const std::string& processorName);
+// "1 " + `one`, else the count and `many` ("0 regiões", "2 regiões"): a count and its word agree.
+std::string counted(std::int64_t count, std::string_view one, std::string_view many);
 
 // The symbol drawn for a source kind.
 std::string sourceIcon(const std::optional<std::string>& kind);

@@ -15,7 +15,10 @@
 #include "widgets/SegmentedPicker.h"
 #include "widgets/Typography.h"
 
+#include <QAction>
 #include <QButtonGroup>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -69,6 +72,16 @@ StationView::StationView(Parts model, std::function<void()> openUpdates,
     version_->setTextAlignment(Qt::AlignRight);
     version_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     row->addWidget(version_, 1, Qt::AlignVCenter);
+    // The commit is shown short; the whole one is in the help and copied from the line's menu.
+    copyCommit_ = new QAction(QStringLiteral("Copiar commit"), version_);
+    copyCommit_->setObjectName("copyCommit");
+    version_->setContextMenuPolicy(Qt::ActionsContextMenu);
+    version_->addAction(copyCommit_);
+    connect(copyCommit_, &QAction::triggered, this, [] {
+        if (const std::optional<std::string> commit = local_engine::AppIdentity::buildStamp().commit) {
+            QGuiApplication::clipboard()->setText(QString::fromStdString(*commit));
+        }
+    });
     QPushButton* updates = plainButton(QStringLiteral("Verificar atualização…"), header, "checkUpdates");
     updates->setToolTip(
         QString::fromStdString(texts::updatesHelp(local_engine::AppIdentity::isPublicEdition())));
@@ -113,7 +126,14 @@ void StationView::refresh() {
         model_.stationOps.source(model_.navigation.selectedSourceID.get());
     setText(subtitle_,
             selected ? texts::displayName(*selected) : "Escolha uma fonte na lista para configurar");
-    setText(version_, texts::versionLine(local_engine::AppIdentity::buildStamp()));
+    const local_engine::AppIdentity::ClientBuildStamp stamp = local_engine::AppIdentity::buildStamp();
+    setText(version_, texts::versionLine(stamp));
+    const QString whole = QString::fromStdString(texts::versionHelp(stamp));
+    if (version_->toolTip() != whole) {
+        version_->setToolTip(whole);
+        version_->setAccessibleDescription(whole);
+    }
+    copyCommit_->setVisible(stamp.commit.has_value() && !stamp.commit->empty());
     // Enough of the build line to read its version and the start of its commit.
     version_->setMinimumWidth(std::min(version_->sizeHint().width(), versionLineMinimum));
 

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 
+class QAction;
 class QPushButton;
 class QVBoxLayout;
 
@@ -72,6 +73,7 @@ private:
     std::shared_ptr<StationDialogs> dialogs_;
     widgets::PaintedText* subtitle_;
     widgets::PaintedText* version_;
+    QAction* copyCommit_;
     widgets::SegmentedPicker* tabs_;
     QVBoxLayout* content_;
     QWidget* tab_ = nullptr;

@@ -543,6 +543,20 @@ TEST_F(StationScreen, TheSourceDetailShowsTheRowsOfEachKind) {
     model->navigation.selectedSourceID.set(std::string("src_norte"));
     ASSERT_TRUE(waitUntil([&] { return rowValue(detail, "rowKind") == "RTSP"; }));
     EXPECT_EQ(rowValue(detail, "rowTimeCalibration"), "atraso 0,85 s ± 0,25 s (v3)");
+    // A scene with a name is shown by it alone; its id only where nothing else names it.
+    ASSERT_TRUE(waitUntil([&] { return rowValue(detail, "rowScene") == "Norte"; }));
+    EXPECT_EQ(find<widgets::KeyValueRow>(detail, "rowScene")->caption(), std::nullopt);
+    model->station.scenesBySource.mutate([](auto& bySource) {
+        for (records::Scene& scene : bySource["src_norte"]) {
+            scene.label.reset();
+        }
+    });
+    model->station.scenesByID.mutate([](auto& byID) {
+        for (auto& [id, scene] : byID) {
+            scene.label.reset();
+        }
+    });
+    ASSERT_TRUE(waitUntil([&] { return rowValue(detail, "rowScene") == "Cena sem rótulo"; }));
     EXPECT_EQ(find<widgets::KeyValueRow>(detail, "rowScene")->caption(),
               std::optional<QString>("scn_norte_2"));
 

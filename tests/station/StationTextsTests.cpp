@@ -75,6 +75,11 @@ TEST(StationSources, CountLineIconsAndVersionLine) {
     EXPECT_EQ(texts::sourceIcon(std::nullopt), "film");
     EXPECT_EQ(texts::versionLine({"1.4.0", "abc123", {}, {}}), "v1.4.0 · abc123");
     EXPECT_EQ(texts::versionLine({{}, {}, {}, {}}), "v? · sem compilação");
+    EXPECT_EQ(texts::versionHelp({{}, {}, {}, {}}), "v? · sem compilação");
+    // A whole commit is shown by its first 12 characters; its help holds all of it.
+    const std::string commit = "5c67866b0e1f2a3b4c5d6e7f8091a2b3c4d5e6f7";
+    EXPECT_EQ(texts::versionLine({"1.4.0", commit, {}, {}}), "v1.4.0 · 5c67866b0e1f");
+    EXPECT_EQ(texts::versionHelp({"1.4.0", commit, {}, {}}), "v1.4.0 · " + commit);
     EXPECT_EQ(texts::displayName(std::string(""), "src_1"), "src_1");
 }
 
@@ -328,13 +333,13 @@ TEST(StationInspectorTexts, SceneCards) {
     off.enabled = false;
     scene.regions = std::vector<records::SceneRegion>{on};
     scene.regionsVersion = 1;
-    EXPECT_EQ(texts::sceneCardMask(scene, std::nullopt), "1 região (1 ativas) • máscara v1");
+    EXPECT_EQ(texts::sceneCardMask(scene, std::nullopt), "1 região (1 ativa) • máscara v1");
     records::Scene fresh = scene;
     fresh.regions = std::vector<records::SceneRegion>{on, off, off};
     fresh.regionsVersion = 5;
-    EXPECT_EQ(texts::sceneCardMask(scene, fresh), "3 regiões (1 ativas) • máscara v5");
+    EXPECT_EQ(texts::sceneCardMask(scene, fresh), "3 regiões (1 ativa) • máscara v5");
     fresh.regionsVersion.reset();
-    EXPECT_EQ(texts::sceneCardMask(scene, fresh), "3 regiões (1 ativas) • máscara v1");
+    EXPECT_EQ(texts::sceneCardMask(scene, fresh), "3 regiões (1 ativa) • máscara v1");
 }
 
 TEST(StationValidationTexts, RunKeysReadAsSent) {
@@ -348,7 +353,54 @@ TEST(StationValidationTexts, RunKeysReadAsSent) {
     EXPECT_EQ(texts::runState(run(R"({"state": 1, "status": "queued"})")), "queued");
     EXPECT_FALSE(texts::runState(run("{}")));
     EXPECT_EQ(texts::runCountText(0), "Nunca executado");
-    EXPECT_EQ(texts::runCountText(1), "1 execuções");
+    EXPECT_EQ(texts::runCountText(1), "1 execução");
+}
+
+// A count and its word agree in number, in every counted text of the station: one is singular, zero
+// and more plural.
+TEST(StationTexts, CountedTextsAgreeInNumber) {
+    const auto regions = [](int count, int enabled) {
+        records::Scene scene;
+        scene.id = "scn";
+        scene.regionsVersion = 2;
+        std::vector<records::SceneRegion> list(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            list[static_cast<std::size_t>(i)].id = "r" + std::to_string(i);
+            list[static_cast<std::size_t>(i)].enabled = i < enabled;
+        }
+        scene.regions = list;
+        return texts::sceneCardMask(scene, std::nullopt).value_or("");
+    };
+    const auto unmatched = [](std::int64_t points) {
+        records::CalibrationReviewResult result;
+        result.points = points;
+        return texts::medianText(result).text;
+    };
+    const auto recorded = [](std::int64_t points) {
+        records::StarReview review;
+        review.points = points;
+        return texts::lastRecordedLine(review);
+    };
+    const struct {
+        std::string text;
+        std::string expected;
+    } cases[] = {
+        {regions(1, 1), "1 região (1 ativa) • máscara v2"},
+        {regions(2, 2), "2 regiões (2 ativas) • máscara v2"},
+        {regions(2, 1), "2 regiões (1 ativa) • máscara v2"},
+        {regions(2, 0), "2 regiões (0 ativas) • máscara v2"},
+        {texts::runCountText(1), "1 execução"},
+        {texts::runCountText(3), "3 execuções"},
+        {texts::countLine(1, "Este computador"), "1 fonte em Este computador"},
+        {texts::countLine(0, "Este computador"), "0 fontes em Este computador"},
+        {unmatched(1), "Sem medição (0 de 1 luz com estrela próxima)"},
+        {unmatched(4), "Sem medição (0 de 4 luzes com estrela próxima)"},
+        {recorded(1).substr(0, recorded(1).find(", em ")), "Última medição registrada: — px, 1 luz"},
+        {recorded(2).substr(0, recorded(2).find(", em ")), "Última medição registrada: — px, 2 luzes"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.text, c.expected);
+    }
 }
 
 // A public edition's update window only points to the published versions: its help promises no

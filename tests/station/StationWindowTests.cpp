@@ -21,6 +21,9 @@
 #include "widgets/KeyValueRow.h"
 #include "widgets/PaintedText.h"
 
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -136,7 +139,15 @@ TEST(StationWindow, AtTheSmallestWindowTheNamesAreWholeAndOnlyTheBuildLineGivesW
     EXPECT_FALSE(title->isCut()) << title->displayedText().toStdString();
     EXPECT_EQ(subtitle->text(), QStringLiteral("Câmera Norte"));
     EXPECT_FALSE(subtitle->isCut()) << subtitle->displayedText().toStdString();
-    EXPECT_TRUE(version->text().endsWith(QStringLiteral("cd3a24c")));
+    // The commit is shown by its first 12 characters; the whole one is in the help.
+    EXPECT_TRUE(version->text().endsWith(QStringLiteral(" · f70a7ff640d6"))) << version->text().toStdString();
+    EXPECT_TRUE(version->toolTip().endsWith(QStringLiteral("f70a7ff640d6c8780959b4fd7e725cf02cd3a24c")));
+    auto* copy = view->findChild<QAction*>("copyCommit");
+    ASSERT_NE(copy, nullptr);
+    EXPECT_TRUE(version->actions().contains(copy)) << "in the build line's own menu";
+    copy->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(),
+              QStringLiteral("f70a7ff640d6c8780959b4fd7e725cf02cd3a24c"));
     EXPECT_GT(version->width(), 0) << "the build line keeps a place of its own";
     for (station::SourceRow* row : view->findChildren<station::SourceRow*>()) {
         auto* name = row->findChild<widgets::PaintedText*>("sourceTitle");
