@@ -23,7 +23,12 @@ struct LastPress {
     bool down = false;
     // The timestamp of the last event of the press (a held key's repeats come later than it).
     quint64 eventTime = 0;
+    // A key press seen with its timestamp, whose copy a screen reader's bridge may hand on.
+    bool copyExpected = false;
 };
+
+// How long after a key press its copy may come.
+constexpr std::chrono::seconds copyWithin{5};
 
 struct PressWatch {
     std::optional<LastPress> last;
@@ -95,28 +100,53 @@ protected:
             break;
         case QEvent::KeyPress: {
             const auto* key = static_cast<const QKeyEvent*>(event);
-            if (!pressingKey(*key) || key->timestamp() == 0) {
+            if (!pressingKey(*key)) {
                 // Typing, moving the focus or a shortcut: what it starts is no repeat of a press.
                 if (!key->isAutoRepeat()) {
                     watch.last.reset();
                 }
                 break;
             }
-            // The same press reaches the window, then the control; a key held down repeats its
-            // press, which stays one intent for as long as it is held.
-            const bool held = watch.last && watch.last->down && watch.last->press.byKey &&
-                              watch.last->press.key == key->key();
-            if (held && watch.last->eventTime == key->timestamp()) {
+            const bool sameKey = watch.last && watch.last->press.byKey && watch.last->press.key == key->key();
+            quint64 timestamp = key->timestamp();
+            if (timestamp == 0) {
+                // A screen reader's bridge holds each key back while the reader looks at it, then
+                // posts the application a copy without its timestamp: the copy of a press just
+                // seen is that press, held until the copy is let go; a copy of a press not seen
+                // (the bridge looks first) is timed by the clock. A key sent as the window
+                // system's without a timestamp is no press.
+                if (sameKey && watch.last->copyExpected && watch.now() - watch.last->seen < copyWithin) {
+                    watch.last->copyExpected = false;
+                    watch.last->down = true;
+                    break;
+                }
+                if (event->spontaneous()) {
+                    if (!key->isAutoRepeat()) {
+                        watch.last.reset();
+                    }
+                    break;
+                }
+                timestamp = static_cast<quint64>(
+                    std::chrono::duration_cast<std::chrono::milliseconds>(watch.now().time_since_epoch())
+                        .count());
+                if (sameKey && watch.last->down && !key->isAutoRepeat()) {
+                    // The same copy goes on to the control's parents that it reaches in turn.
+                    break;
+                }
+            } else if (sameKey && watch.last->down && watch.last->eventTime == timestamp) {
+                // The same press reaches the window, then the control.
                 break;
             }
-            const quint64 started =
-                held && key->isAutoRepeat() ? watch.last->press.timestamp : key->timestamp();
+            // A key held down repeats its press, which stays one intent for as long as it is held.
+            const bool held = sameKey && watch.last->down;
+            const quint64 started = held && key->isAutoRepeat() ? watch.last->press.timestamp : timestamp;
             const std::optional<QPoint> place = focusPlace();
             watch.last = LastPress{
                 {++watch.serial, started, place.value_or(QPoint()), true, key->key(), place.has_value()},
                 watch.now(),
                 true,
-                key->timestamp()};
+                timestamp,
+                key->timestamp() != 0};
             break;
         }
         case QEvent::KeyRelease: {

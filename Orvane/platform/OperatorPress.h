@@ -13,7 +13,9 @@
 // interval after it is let go (by the given clock); any other key ends it, so what code, typing or a
 // shortcut starts is never taken for a repeat of a press. A key held down is one press. A key press
 // lands where the control holding the focus stands. A press of the mouse and one of the keys are
-// never one intent. Events without a timestamp are no press.
+// never one intent. Events the window system sent without a timestamp are no press; the copies of
+// the keys a screen reader's bridge posts once the reader has looked at them (without their
+// timestamp) are the presses they copy, or are timed by the clock.
 //
 // Main thread only.
 

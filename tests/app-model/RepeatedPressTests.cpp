@@ -63,6 +63,24 @@ protected:
         QCoreApplication::sendEvent(&clicked_, &release);
     }
 
+    // A key as a screen reader's bridge hands it on: the press and release the window system sent
+    // (with `at`, none when 0) reach the application first and act on nothing; a copy of each,
+    // without a timestamp, follows, and the copy's press acts (`pressed`).
+    void relayedKey(Qt::Key which, quint64 at, const std::function<void()>& pressed) {
+        if (at != 0) {
+            for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+                QKeyEvent original(type, which, Qt::NoModifier);
+                original.setTimestamp(type == QEvent::KeyPress ? at : at + 1);
+                QCoreApplication::sendEvent(&clicked_, &original);
+            }
+        }
+        QKeyEvent press(QEvent::KeyPress, which, Qt::NoModifier);
+        QCoreApplication::sendEvent(&clicked_, &press);
+        pressed();
+        QKeyEvent release(QEvent::KeyRelease, which, Qt::NoModifier);
+        QCoreApplication::sendEvent(&clicked_, &release);
+    }
+
     // Until no write is under way. The analysis follows its job with a poll a second, on the test's clock.
     void waitForTheWrites() {
         ASSERT_TRUE(orvane::testing::waitUntil([&] {
@@ -244,12 +262,13 @@ TEST_F(RepeatedPresses, WhatTheKeyboardOrCodeAsksAfterAClickIsNoRepeatOfIt) {
 }
 
 TEST_F(RepeatedPresses, ReturnOrSpacePressedAsQuicklyAsADoubleClickIsOneIntent) {
-    // Presses age on the test's clock, which only the waits for the writes move.
-    platform::OperatorPress::useClock(&clock);
+    // Presses age on a clock of their own, which only the cases move (the model's stands still, so
+    // the live picture never grows too old to mark).
+    platform::ManualClock pressClock;
+    platform::OperatorPress::useClock(&pressClock);
     const std::shared_ptr<void> systemClockAgain(nullptr,
                                                  [](void*) { platform::OperatorPress::useClock(nullptr); });
-    // Each press marks; the answer of each mark is in before the next press (the model's clock
-    // stands still, so the live picture never grows too old to mark).
+    // Each press marks; the answer of each mark is in before the next press.
     const auto mark = [&] {
         model->markEvent();
         ASSERT_TRUE(orvane::testing::waitUntil([&] { return model->busyKeys.busy.peek().empty(); }));
@@ -302,6 +321,33 @@ TEST_F(RepeatedPresses, ReturnOrSpacePressedAsQuicklyAsADoubleClickIsOneIntent) 
              mark();
          },
          2},
+        // Through a screen reader's bridge: what acts is a copy of each key, without its time.
+        {"Return twice within the interval, relayed",
+         [&](quint64 at) {
+             relayedKey(Qt::Key_Return, at, mark);
+             relayedKey(Qt::Key_Return, at + 300, mark);
+         },
+         1},
+        {"Return twice an interval apart, relayed",
+         [&](quint64 at) {
+             relayedKey(Qt::Key_Return, at, mark);
+             relayedKey(Qt::Key_Return, at + interval, mark);
+         },
+         2},
+        // Copies alone, as when the bridge looks at the keys first: timed by the clock.
+        {"Return twice at once, copies alone",
+         [&](quint64) {
+             relayedKey(Qt::Key_Return, 0, mark);
+             relayedKey(Qt::Key_Return, 0, mark);
+         },
+         1},
+        {"Return twice an interval apart, copies alone",
+         [&](quint64) {
+             relayedKey(Qt::Key_Return, 0, mark);
+             pressClock.advance(std::chrono::milliseconds(interval));
+             relayedKey(Qt::Key_Return, 0, mark);
+         },
+         2},
         {"Ctrl+Return twice",
          [&](quint64 at) {
              for (const quint64 when : {at, at + 200}) {
@@ -320,6 +366,7 @@ TEST_F(RepeatedPresses, ReturnOrSpacePressedAsQuicklyAsADoubleClickIsOneIntent) 
         c.presses(at);
         EXPECT_EQ(writes().size(), c.marks);
         at += 10'000;
+        pressClock.advance(std::chrono::seconds(10));
     }
 }
 
