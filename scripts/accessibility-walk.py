@@ -5,10 +5,11 @@ it holds.
 
 It goes through the screens as a keyboard-only operator would, reaching each one with Tab and Space
 on the header's buttons: "Observar" (with its region editor, opened with "Áreas", and the camera
-wizard, opened with "Adicionar câmera", on its first two steps, and Down, Down on the closed source
-picker, which must leave the engine's active source as it was), "Eventos" (and the review of the
-chosen event, opened with "Ver evento"), "Aprendizado", "Estação", then the settings ("Ajustes") and
-each of their tabs, chosen with the arrows on the tab bar.
+wizard, opened with "Adicionar câmera", from end to end: its USB form, a network camera tested and
+saved; and Down, Down on the closed source picker, which must leave the engine's active source as
+it was), "Eventos" (and the review of the chosen event, opened with "Ver evento"), "Aprendizado",
+"Estação" (each of its tabs), then the settings ("Ajustes") and each of their tabs, chosen with the
+arrows on the tab bar.
 
 On each screen it presses Tab until the focus comes round to a stop it met, then Shift+Tab once.
 For each screen it writes the tree (role, name, description of every object shown) to NAME.txt in
@@ -521,6 +522,83 @@ def settings(app, listener, args, faults):
     listener.pump(args.settle)
 
 
+def heard(listener, seen, start, timeout):
+    """The first notification after the `seen` first ones that starts with `start`, waiting up to
+    `timeout` seconds for it; None when none came."""
+    deadline = time.time() + timeout
+    while True:
+        for text in listener.notifications[seen:]:
+            if text.startswith(start):
+                return text
+        if time.time() >= deadline:
+            return None
+        listener.pump(0.1)
+
+
+def type_into(listener, app, name, text, faults, why):
+    """Tabs to the field named `name` and types `text` into it, as the operator does."""
+    if reach(listener, app, name, faults, why, roles={pyatspi.ROLE_ENTRY, pyatspi.ROLE_TEXT}, keys=()):
+        subprocess.run(["xdotool", "key", "--clearmodifiers", "ctrl+a", "BackSpace"], check=True)
+        subprocess.run(["xdotool", "type", "--delay", "20", text], check=True)
+        listener.pump(0.3)
+
+
+def camera_wizard(app, listener, args, faults):
+    """The camera wizard from end to end with the keys alone: the origin step, a network camera's
+    connection step (the address typed, "Testar conexão" pressed with Return), the review step and
+    "Salvar câmera"; each step's title and the outcomes are heard as notifications."""
+    if not reach(listener, app, "Adicionar câmera", faults, "open the camera wizard"):
+        return
+    screen(app, listener, "assistente-origem", args, faults)
+    # The USB form: each camera row is a stop named in words, the one in use by another program too.
+    reach(listener, app, "USB", faults, "choose a USB camera")
+    seen = len(listener.notifications)
+    reach(listener, app, "Continuar", faults, "reach the USB form")
+    if heard(listener, seen, "Conectar câmera.", args.settle + 2) is None:
+        faults.append("the connection step's title is not said when it comes")
+    screen(app, listener, "assistente-usb", args, faults)
+    for row in ("USB Camera", "Captura HDMI, indisponível"):
+        if find(app, lambda n, row=row: n.getRole() == pyatspi.ROLE_PUSH_BUTTON and (n.name or "") == row
+                and focusable(n)) is None:
+            faults.append(f"the camera wizard shows no row {row!r} that takes the focus")
+    reach(listener, app, "Voltar", faults, "go back to the origin step")
+    listener.pump(args.settle)
+    reach(listener, app, "Rede / Wi-Fi", faults, "choose a network camera")
+    reach(listener, app, "Continuar", faults, "reach the connection step")
+    screen(app, listener, "assistente-conexao", args, faults)
+    type_into(listener, app, "Nome da câmera", "Céu do walk", faults, "name the camera")
+    type_into(listener, app, "Endereço do vídeo (RTSP)", "rtsp://192.168.0.40:554/stream1", faults,
+              "type the camera's address")
+    seen = len(listener.notifications)
+    key("Return")  # "Testar conexão", the sheet's default button
+    said = heard(listener, seen, "Revisar e salvar.", 20)
+    if said is None:
+        faults.append("the passing test and the review step are not said")
+    elif said.count("Teste aprovado para esta conexão") != 1:
+        faults.append(f"the passing test is not said once: {said!r}")
+    screen(app, listener, "assistente-revisao", args, faults)
+    seen = len(listener.notifications)
+    if reach(listener, app, "Salvar câmera", faults, "save the camera"):
+        if heard(listener, seen, "\u201CCéu do walk\u201D cadastrada em", 20) is None:
+            faults.append("the saved camera's outcome is not said")
+    listener.pump(args.settle)
+    # The sheet is gone: without a window manager nothing gives the keyboard back.
+    focus_main_window(args.app)
+
+
+def station(app, listener, args, faults):
+    """Estação: its three tabs (Fontes, Cena, Validação), one Tab stop chosen with the arrows, each
+    walked."""
+    reach(listener, app, "Estação", faults, "reach Estação")
+    screen(app, listener, "estacao", args, faults)
+    for name, tab in (("estacao-cena", "Cena"), ("estacao-validacao", "Validação")):
+        if reach(listener, app, tab, faults, f"reach the station's {tab} tab",
+                 roles=CHOICE_ROLES | BUTTON_ROLES):
+            screen(app, listener, name, args, faults)
+    # Back to the list, where the walk found the station.
+    reach(listener, app, "Fontes", faults, "go back to the station's Fontes tab", roles=CHOICE_ROLES | BUTTON_ROLES)
+
+
 def reach_tab_bar(listener, current_tab, limit=200):
     first = None
     node = listener.current()
@@ -618,16 +696,7 @@ def main():
         listener.pump(args.settle)
         focus_main_window(args.app)
 
-    # The camera wizard: its origin step, then the connection step of a network camera.
-    if reach(listener, app, "Adicionar câmera", faults, "open the camera wizard"):
-        screen(app, listener, "assistente-origem", args, faults)
-        reach(listener, app, "Rede / Wi-Fi", faults, "choose a network camera")
-        reach(listener, app, "Continuar", faults, "reach the connection step")
-        screen(app, listener, "assistente-conexao", args, faults)
-        reach(listener, app, "Cancelar", faults, "leave the camera wizard")
-        listener.pump(args.settle)
-        # The sheet is gone: without a window manager nothing gives the keyboard back.
-        focus_main_window(args.app)
+    camera_wizard(app, listener, args, faults)
 
     reach(listener, app, "Eventos", faults, "reach Eventos")
     screen(app, listener, "eventos", args, faults)
@@ -637,9 +706,9 @@ def main():
         screen(app, listener, "revisao", args, faults)
         reach(listener, app, "Voltar para Eventos", faults, "leave the review")
 
-    for name, button in (("aprendizado", "Aprendizado"), ("estacao", "Estação")):
-        reach(listener, app, button, faults, f"reach {button}")
-        screen(app, listener, name, args, faults)
+    reach(listener, app, "Aprendizado", faults, "reach Aprendizado")
+    screen(app, listener, "aprendizado", args, faults)
+    station(app, listener, args, faults)
 
     settings(app, listener, args, faults)
 

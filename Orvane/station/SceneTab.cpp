@@ -195,6 +195,7 @@ SceneTab::SceneTab(Parts model, std::shared_ptr<StationDialogs> dialogs, QWidget
     notes_ = new QLineEdit();
     notes_->setObjectName("calibNotes");
     notes_->setPlaceholderText(QStringLiteral("Notas (ex.: direção estimada à mão)"));
+    notes_->setAccessibleName(QStringLiteral("Notas"));
     stack->addWidget(panelBox(notes_));
     {
         auto* row = new QHBoxLayout();
