@@ -9,7 +9,10 @@ wizard, opened with "Adicionar câmera", from end to end: its USB form, a networ
 saved; and Down, Down on the closed source picker, which must leave the engine's active source as
 it was), "Eventos" (and the review of the chosen event, opened with "Ver evento"), "Aprendizado",
 "Estação" (each of its tabs), then the settings ("Ajustes") and each of their tabs, chosen with the
-arrows on the tab bar.
+arrows on the tab bar; then, on "Processadores", that Tab goes through the page
+without coming back to the tab bar, and the profile editor's refused test ("Adicionar servidor…",
+an address where nothing listens, "Testar e parear"), whose failure must be spoken with the focus
+kept on the button.
 
 On each screen it presses Tab until the focus comes round to a stop it met, then Shift+Tab once.
 For each screen it writes the tree (role, name, description of every object shown) to NAME.txt in
@@ -599,6 +602,121 @@ def station(app, listener, args, faults):
     reach(listener, app, "Fontes", faults, "go back to the station's Fontes tab", roles=CHOICE_ROLES | BUTTON_ROLES)
 
 
+def type_text(text):
+    subprocess.run(["xdotool", "type", "--clearmodifiers", "--delay", "30", text], check=True)
+
+
+def open_settings_tab(app, listener, args, faults, tab):
+    """Opens the settings from the main window and goes by keys to its tab named `tab`: Tab to the
+    tab bar, which must be read as its chosen tab (a page tab in a tab list, "name, tab N of M"), not
+    as the whole list, then the arrows. Answers the settings window, or None."""
+    focus_main_window(args.app)
+    listener.pump(args.settle)
+    if not reach(listener, app, "Ajustes", faults, f"open the settings for {tab!r}"):
+        return None
+    listener.pump(args.settle)
+    window = next((w for w in windows(app) if "Ajustes" in (w.name or "")), None)
+    if window is None:
+        faults.append(f"no settings window named 'Ajustes' to reach {tab!r}")
+        return None
+    node = listener.current()
+    for _ in range(args.limit):
+        try:
+            stop = Stop(node) if node is not None else None
+        except LookupError:
+            stop = None
+        if stop is not None and stop.role == pyatspi.ROLE_PAGE_TAB_LIST:
+            faults.append(f"settings: the tab bar is read as {stop.name!r} page tab list, not as its chosen "
+                          "tab")
+            break
+        if stop is not None and stop.role == pyatspi.ROLE_PAGE_TAB:
+            if stop.name != tab and not arrow_to(listener, stop, tab, {pyatspi.ROLE_PAGE_TAB}):
+                faults.append(f"settings: the arrows on the tab bar never reach {tab!r}")
+                break
+            return window
+        node = listener.press("Tab")
+    press_through_bus(app, tab, {pyatspi.ROLE_PAGE_TAB})
+    listener.pump(args.settle)
+    return window
+
+
+def settings_tab_stays(app, listener, args, faults):
+    """On "Processadores", Tab from the tab bar goes through the page (its picker, the profiles, down
+    to "Adicionar servidor…") without coming back to the tab bar on the way."""
+    if open_settings_tab(app, listener, args, faults, "Processadores") is None:
+        return
+    listener.pump(args.settle)
+    seen = []
+    for _ in range(args.limit):
+        node = listener.press("Tab")
+        try:
+            stop = Stop(node) if node is not None else None
+        except LookupError:
+            continue
+        if stop is None:
+            faults.append("settings › Processadores: Tab moves the focus to nothing")
+            break
+        if stop.name == "Adicionar servidor…":
+            break
+        if stop.role in (pyatspi.ROLE_PAGE_TAB, pyatspi.ROLE_PAGE_TAB_LIST):
+            after = seen[-1] if seen else "the tab bar"
+            faults.append(f"settings › Processadores: Tab after {after} goes back to the tab bar before "
+                          "\"Adicionar servidor…\"")
+            break
+        seen.append(stop.said())
+    key("Escape")
+    listener.pump(args.settle)
+
+
+def profile_editor_refusal(app, listener, args, faults):
+    """The profile editor ("Adicionar servidor…") against an address where no engine listens: the
+    address problem is the field's description, read with it; after "Testar e parear" the focus is on
+    that button again and the failure is spoken as a notification."""
+    if open_settings_tab(app, listener, args, faults, "Processadores") is None:
+        return
+    listener.pump(args.settle)
+    if not reach(listener, app, "Adicionar servidor…", faults, "open the profile editor"):
+        return
+    listener.pump(args.settle)
+    address = None
+    node = listener.current()
+    for _ in range(20):
+        try:
+            stop = Stop(node) if node is not None else None
+        except LookupError:
+            stop = None
+        if stop is not None and stop.name == "Endereço (esquema, host e porta)":
+            address = stop
+            break
+        node = listener.press("Tab")
+    if address is None:
+        faults.append("profile editor: Tab never reaches the address field")
+    else:
+        if not address.description.strip():
+            faults.append("profile editor: the empty address field is read without its problem")
+        # A port on this computer where nothing listens: the connection is refused.
+        type_text("http://127.0.0.1:9")
+        listener.pump(0.5)
+    seen = len(listener.notifications)
+    if not reach(listener, app, "Testar e parear", faults, "test the address"):
+        return
+    listener.pump(max(args.settle, 3.0))
+    said = listener.notifications[seen:]
+    if not any("recusou" in text or "não" in text for text in said):
+        faults.append(f"profile editor: the refused test is not spoken (notifications: {said!r})")
+    try:
+        now = Stop(listener.current()) if listener.current() is not None else None
+    except LookupError:
+        now = None
+    if now is None or now.name != "Testar e parear":
+        faults.append("profile editor: after the refused test the focus is on "
+                      f"{now.said() if now else 'nothing'}, not on \"Testar e parear\"")
+    key("Escape")
+    listener.pump(args.settle)
+    key("Escape")
+    listener.pump(args.settle)
+
+
 def reach_tab_bar(listener, current_tab, limit=200):
     first = None
     node = listener.current()
@@ -711,6 +829,8 @@ def main():
     station(app, listener, args, faults)
 
     settings(app, listener, args, faults)
+    settings_tab_stays(app, listener, args, faults)
+    profile_editor_refusal(app, listener, args, faults)
 
     listener.pump(0.5)
     with open(os.path.join(args.out, "notifications.txt"), "w", encoding="utf-8") as f:

@@ -37,8 +37,22 @@ void AppModel::saveSettings(records::SettingsPatch patch) {
     run("settings", "Salvar ajustes", true,
         [this, patch = std::move(patch)](GuardedOperation::Client client) -> QCoro::Task<void> {
             const platform::Guard current = whileCurrent(client);
-            platform::Guarded<records::EngineSettings> answer = co_await platform::awaitGuarded(
-                client->updateSettings(patch), current, GuardedOperation::toRunner);
+            // A save whose answer never came may still have been applied: the settings are read
+            // again at the engine's next answer, so that the tabs show what it holds. The failure is
+            // told all the same.
+            const platform::ErrorHandler failed = [this](std::exception_ptr failure) {
+                try {
+                    std::rethrow_exception(failure);
+                } catch (const std::exception& error) {
+                    if (mayHaveBeenApplied(error)) {
+                        rereadSettingsWhenEngineAnswers();
+                    }
+                } catch (...) {
+                }
+                GuardedOperation::toRunner(std::move(failure));
+            };
+            platform::Guarded<records::EngineSettings> answer =
+                co_await platform::awaitGuarded(client->updateSettings(patch), current, failed);
             if (!answer) {
                 co_return;
             }
@@ -53,8 +67,21 @@ void AppModel::saveProvider(records::ProviderConfig config) {
     run("provider", "Salvar provedor", true,
         [this, config = std::move(config)](GuardedOperation::Client client) -> QCoro::Task<void> {
             const platform::Guard current = whileCurrent(client);
-            const platform::Guarded<records::ProvidersResponse> answer = co_await platform::awaitGuarded(
-                client->updateProvider(config), current, GuardedOperation::toRunner);
+            // A change whose answer never came may still have been applied: the provider is read
+            // again at the engine's next answer. The failure is told all the same.
+            const platform::ErrorHandler failed = [this](std::exception_ptr failure) {
+                try {
+                    std::rethrow_exception(failure);
+                } catch (const std::exception& error) {
+                    if (mayHaveBeenApplied(error)) {
+                        rereadWhenEngineAnswers(&lifetime_, [this] { platform::detach(loadProviders()); });
+                    }
+                } catch (...) {
+                }
+                GuardedOperation::toRunner(std::move(failure));
+            };
+            const platform::Guarded<records::ProvidersResponse> answer =
+                co_await platform::awaitGuarded(client->updateProvider(config), current, failed);
             if (!answer) {
                 co_return;
             }

@@ -13,6 +13,7 @@
 #include "records/Equality.h"
 #include "records/SettingsPatch.h"
 #include "settings/SettingsForm.h"
+#include "settings/SettingsTexts.h"
 #include "widgets/Typography.h"
 
 #include <QCheckBox>
@@ -33,7 +34,7 @@ using widgets::Typography;
 using namespace widgets::symbol_literals;
 
 AlertSettingsView::AlertSettingsView(Parts model, QWidget* parent)
-    : EngineSettingsTab(parent)
+    : EngineSettingsTab(model.busyKeys, parent)
     , model_(model) {
     FormPage* page = FormPage::filling(this);
 
@@ -71,6 +72,9 @@ AlertSettingsView::AlertSettingsView(Parts model, QWidget* parent)
         capture);
 
     QVBoxLayout* narration = page->section(QStringLiteral("Narrador"), "narratorSection").column;
+    // Settings without the alerts section: the choices shown are this tab's own, saved as shown.
+    absentNote_ = caption(QString(), Theme::orange(), narration, "absentNote");
+    absentNote_->hide();
     auto* narratorPicker = new QComboBox();
     narratorPicker->setObjectName("narrator");
     controlRow(QStringLiteral("Narrador"), narratorPicker, narration);
@@ -130,19 +134,26 @@ AlertSettingsView::AlertSettingsView(Parts model, QWidget* parent)
     voiceProblem_ = caption(QString(), Theme::orange(), actions, "voiceProblem");
     voiceProblem_->setVisible(false);
     page->finish();
+    form_.onEdit = [this] { noteEdits(); };
 
     observe();
 }
 
 AlertSettingsView::~AlertSettingsView() = default;
 
-void AlertSettingsView::loadFields() {
+void AlertSettingsView::loadFields(bool keepEdits) {
     const std::optional<records::EngineSettings>& settings = model_.settings.engineSettings.peek();
-    if (!settings || !settings->alerts) {
+    if (!settings) {
         return;
     }
-    form_.load(*settings);
+    // Read from the engine in use: without its alerts section the choices shown are saved as they
+    // are.
+    form_.load(*settings, keepEdits);
     gate_.markLoaded(model_.linkOps.currentGeneration());
+}
+
+bool AlertSettingsView::hasEdits() const {
+    return form_.edited();
 }
 
 records::SettingsPatch AlertSettingsView::patch() const {
@@ -180,6 +191,7 @@ void AlertSettingsView::save() {
         return;
     }
     model_.settingsOps.saveSettings(patch());
+    beginSave("settings");
 }
 
 bool AlertSettingsView::hasPortugueseVoice() const {
@@ -194,11 +206,18 @@ void AlertSettingsView::refresh() {
         form_.reset();
         seen_.reset();
     }
+    const bool answering = followOwnSave("settings");
     const std::optional<records::EngineSettings>& settings = model_.settings.engineSettings.get();
     if (!seen_ || *seen_ != settings) {
         seen_ = settings;
-        loadFields();
+        loadFields(!answering);
+        noteEdits();
     }
+    const bool loaded = gate_.loadedFor(model_.linkOps.currentGeneration());
+    const QString absent =
+        loaded && settings ? absentSectionsText({{"Alertas", settings->alerts.has_value()}}) : QString();
+    absentNote_->setText(absent);
+    absentNote_->setVisible(!absent.isEmpty());
 
     const app::ClientPrefs& prefs = model_.settings.prefs.get();
     notifications_->setChecked(prefs.notificationsOn);

@@ -54,10 +54,11 @@ public:
 
     records::SettingsPatch patch() const;
     void save();
+    bool hasEdits() const override;
 
 private:
     void refresh() override;
-    void loadFields() override;
+    void loadFields(bool keepEdits) override;
     bool hasPortugueseVoice() const;
     // Speaks the test sentence, or says in the tab why it cannot be heard.
     void testVoice();
@@ -76,6 +77,7 @@ private:
     LabeledValue* awake_;
     QLabel* noVoice_;
     QLabel* voiceProblem_ = nullptr;
+    QLabel* absentNote_ = nullptr;
     LabeledValue* lastNarration_;
     QPushButton* saveButton_;
 };

@@ -4,7 +4,9 @@
 // A binding holds the form's value itself; the control only shows it. Loading takes the engine's
 // value exactly as sent (a slider or spin box whose range does not reach it shows its nearest end,
 // while the form keeps and sends the engine's number), the operator's change of the control becomes
-// the value and marks it edited, and `value()` is what the tab's patch carries. Nothing a control
+// the value, and `value()` is what the tab's patch carries. A value the operator changed is edited
+// while it differs from the engine's; a load that keeps edits leaves such a value in place and only
+// learns the engine's, so typed work is not replaced behind the operator's back. Nothing a control
 // does on its own (clamping, rounding to its decimals or ticks) reaches the value unless the
 // operator touched that control.
 //
@@ -24,6 +26,7 @@
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QSpinBox>
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -41,6 +44,10 @@ public:
     virtual ~Binding() = default;
     // Back to the value the form was built with.
     virtual void reset() = 0;
+    // The operator's value differs from the engine's (the one last loaded or given).
+    virtual bool edited() const = 0;
+    // Runs after every change of the value by the operator (the table's own hook).
+    std::function<void()> touched;
 };
 
 template <typename T>
@@ -49,7 +56,8 @@ public:
     using Value = T;
     explicit FieldBinding(T initial)
         : initial_(initial)
-        , value_(std::move(initial)) {}
+        , value_(initial)
+        , engine_(std::move(initial)) {}
     virtual ~FieldBinding() = default;
     FieldBinding(const FieldBinding&) = delete;
     FieldBinding& operator=(const FieldBinding&) = delete;
@@ -57,19 +65,27 @@ public:
     // What the patch carries.
     const T& value() const { return value_; }
     const T& initial() const { return initial_; }
-    // The operator changed the control since the last load or reset.
-    bool edited() const { return edited_; }
+    // The operator changed the control to a value other than the engine's (the one last loaded or
+    // given).
+    bool edited() const override { return !(value_ == engine_); }
 
-    // The engine's value, when it sent one; an absent value leaves the form's value in place.
-    void load(const std::optional<T>& engineValue) {
-        if (engineValue) {
+    // The engine's value, when it sent one; an absent value leaves the form's value in place. With
+    // `keepEdit`, a value the operator edited stays, the engine's value only becoming the one it is
+    // compared with.
+    void load(const std::optional<T>& engineValue, bool keepEdit = false) {
+        if (!engineValue) {
+            return;
+        }
+        if (keepEdit && edited()) {
+            engine_ = *engineValue;
+        } else {
             set(*engineValue);
         }
     }
     // A value the program gives (not the operator's).
     void set(T value) {
+        engine_ = value;
         value_ = std::move(value);
-        edited_ = false;
         show();
     }
     // Back to the value the form was built with.
@@ -83,16 +99,19 @@ protected:
     virtual void show() = 0;
     void operatorSet(T value) {
         value_ = std::move(value);
-        edited_ = true;
         if (changed) {
             changed();
+        }
+        if (touched) {
+            touched();
         }
     }
 
 private:
     T initial_;
     T value_;
-    bool edited_ = false;
+    // The engine's value (or the one the program gave last): what an edit is told from.
+    T engine_;
 };
 
 // A check box, switch or any checkable button.
@@ -282,10 +301,12 @@ public:
     requires(std::is_member_object_pointer_v<Members>&&...) B* add(std::unique_ptr<B> binding,
                                                                    Members... members) {
         B* field = binding.get();
-        rows_.push_back(
-            Row{std::move(binding),
-                [field, members...](const Record& record) { field->load(valueAt(record, members...)); },
-                [field, members...](Patch& patch) { putAt(patch, field->value(), members...); }});
+        rows_.push_back(Row{std::move(binding),
+                            [field, members...](const Record& record, bool keepEdits) {
+                                field->load(valueAt(record, members...), keepEdits);
+                            },
+                            [field, members...](Patch& patch) { putAt(patch, field->value(), members...); }});
+        hook(*field);
         return field;
     }
     // A field of one section of the engine's settings, at `members...` inside it.
@@ -294,36 +315,45 @@ public:
         std::unique_ptr<B> binding, FormSection<Record, Patch, Section> section, Members... members) {
         B* field = binding.get();
         rows_.push_back(Row{std::move(binding),
-                            [field, section, members...](const Record& record) {
-                                field->load(valueAt(record, section.record, members...));
+                            [field, section, members...](const Record& record, bool keepEdits) {
+                                field->load(valueAt(record, section.record, members...), keepEdits);
                             },
                             [field, section, members...](Patch& patch) {
                                 putAt(patch, field->value(), section.patch, members...);
                             }});
+        hook(*field);
         return field;
     }
-    // A field whose loading and writing are its own: `load` (when given) takes the record, `write`
-    // puts the value into the patch.
+    // A field whose loading and writing are its own: `load` (when given) takes the record and
+    // whether edits are kept, `write` puts the value into the patch.
     template <typename B>
-    B* addWith(std::unique_ptr<B> binding, std::function<void(B&, const Record&)> load,
+    B* addWith(std::unique_ptr<B> binding, std::function<void(B&, const Record&, bool keepEdits)> load,
                std::function<void(const B&, Patch&)> write) {
         B* field = binding.get();
         rows_.push_back(Row{std::move(binding),
-                            [field, load](const Record& record) {
+                            [field, load](const Record& record, bool keepEdits) {
                                 if (load) {
-                                    load(*field, record);
+                                    load(*field, record, keepEdits);
                                 }
                             },
                             [field, write](Patch& patch) { write(*field, patch); }});
+        hook(*field);
         return field;
     }
 
-    // Each field the record holds; the others keep their values.
-    void load(const Record& record) const {
+    // Each field the record holds; the others keep their values. With `keepEdits` the fields the
+    // operator edited keep theirs too.
+    void load(const Record& record, bool keepEdits = false) const {
         for (const Row& row : rows_) {
-            row.load(record);
+            row.load(record, keepEdits);
         }
     }
+    // Some field holds a value the operator edited.
+    bool edited() const {
+        return std::any_of(rows_.begin(), rows_.end(), [](const Row& row) { return row.binding->edited(); });
+    }
+    // Runs after every change of a field by the operator.
+    std::function<void()> onEdit;
     // Every field back to the value it was built with.
     void reset() const {
         for (const Row& row : rows_) {
@@ -340,9 +370,17 @@ public:
     }
 
 private:
+    void hook(Binding& field) {
+        field.touched = [this] {
+            if (onEdit) {
+                onEdit();
+            }
+        };
+    }
+
     struct Row {
         std::unique_ptr<Binding> binding;
-        std::function<void(const Record&)> load;
+        std::function<void(const Record&, bool)> load;
         std::function<void(Patch&)> write;
     };
     std::vector<Row> rows_;

@@ -209,15 +209,8 @@ GeneralSettings::GeneralSettings(Parts model, SavePrefs savePrefs, QWidget* pare
     remoteNotes_->setObjectName("remoteNotes");
     engine->addWidget(remoteNotes_);
     auto* remote = widgets::stack(remoteNotes_, 8);
-    caption(
-        QStringLiteral("A captura, a detecção e a gravação acontecem no servidor selecionado. Este notebook "
-                       "acompanha o motor e consulta os eventos; não precisa iniciar um motor local."),
-        remote);
-    caption(QStringLiteral(
-                "Mantenha o servidor ligado e conectado à câmera. Fechar o app ou suspender este "
-                "notebook interrompe apenas o acompanhamento. Para acessar de outro lugar, use uma rede "
-                "acessível aos aparelhos autorizados. VPN, como Tailscale, é opcional."),
-            remote);
+    remoteWhere_ = caption(QString(), remote, "remoteWhere");
+    remoteSleep_ = caption(QString(), remote, "remoteSleep");
 
     // 3. The live picture's preferences.
     QVBoxLayout* ui = page->section(QStringLiteral("Interface"), "interfaceSection").column;
@@ -408,6 +401,9 @@ void GeneralSettings::refreshEngineSection() {
     inAppRoad_->setVisible(inApp);
     projectRoad_->setVisible(local && !inApp);
     remoteNotes_->setVisible(!local);
+    const RemoteNotes notes = remoteNotes(engineOnThisComputer(profile));
+    remoteWhere_->setText(notes.where);
+    remoteSleep_->setText(notes.sleep);
     if (!local) {
         return;
     }

@@ -93,6 +93,8 @@ private:
     QWidget* inAppRoad_;
     QWidget* projectRoad_;
     QWidget* remoteNotes_;
+    QLabel* remoteWhere_;
+    QLabel* remoteSleep_;
     QLabel* inAppBlockReason_;
     QLabel* projectBlockReason_;
     LabeledValue* bundledEngine_;

@@ -10,6 +10,7 @@
 #include "records/Equality.h"
 #include "records/Formatters.h"
 #include "records/SettingsPatch.h"
+#include "settings/NumberRules.h"
 #include "settings/SettingsForm.h"
 #include "settings/SettingsTexts.h"
 #include "widgets/ActivitySpinner.h"
@@ -46,7 +47,7 @@ QLineEdit* textField(const QString& title, QVBoxLayout* into, const char* name) 
 } // namespace
 
 IntelligenceSettings::IntelligenceSettings(Parts model, QWidget* parent)
-    : EngineSettingsTab(parent)
+    : EngineSettingsTab(model.busyKeys, parent)
     , model_(model) {
     FormPage* page = FormPage::filling(this);
 
@@ -85,6 +86,7 @@ IntelligenceSettings::IntelligenceSettings(Parts model, QWidget* parent)
                                                  });
     auto* timeout = new NumberField(3);
     timeout->setObjectName("timeout");
+    timeout->setRule(NumberRules::providerTimeoutProblem);
     controlRow(QStringLiteral("Tempo limite (s)"), timeout, provider);
     provider_.add(std::make_unique<DoubleSpinBinding>(timeout, 120), &ProviderConfig::timeoutS);
     external_ = provider_.add(
@@ -111,6 +113,7 @@ IntelligenceSettings::IntelligenceSettings(Parts model, QWidget* parent)
     buttons->addWidget(saveProvider_);
     buttons->addWidget(testProvider_);
     buttons->addWidget(spinner);
+    buttons->addWidget(savingIndicator("provider"));
     buttons->addStretch(1);
     provider->addLayout(buttons);
 
@@ -151,6 +154,10 @@ IntelligenceSettings::IntelligenceSettings(Parts model, QWidget* parent)
 
     QVBoxLayout* context =
         page->section(QStringLiteral("Contexto público (satélites, ADS-B)"), "contextSection").column;
+    // Settings without the public-context section: the consents shown are this tab's own, saved as
+    // shown.
+    absentNote_ = caption(QString(), Theme::orange(), context, "absentNote");
+    absentNote_->hide();
     const auto consent = [&](const QString& title, const char* name, bool initial,
                              std::optional<bool> PublicContextSettings::*member) {
         return context_.add(std::make_unique<CheckBinding>(toggle(title, context, name), initial),
@@ -183,8 +190,15 @@ IntelligenceSettings::IntelligenceSettings(Parts model, QWidget* parent)
     saveContext_ = new QPushButton(QStringLiteral("Salvar contexto público"));
     saveContext_->setObjectName("saveContext");
     connect(saveContext_, &QPushButton::clicked, this, [this] { savePublicContext(); });
-    context->addWidget(saveContext_, 0, Qt::AlignLeft);
+    auto* contextButtons = new QHBoxLayout();
+    contextButtons->addWidget(saveContext_);
+    contextButtons->addWidget(savingIndicator("settings"));
+    contextButtons->addWidget(editsNote());
+    contextButtons->addStretch(1);
+    context->addLayout(contextButtons);
     page->finish();
+    provider_.onEdit = [this] { noteEdits(); };
+    context_.onEdit = [this] { noteEdits(); };
 
     updateDependents();
     observe();
@@ -202,17 +216,31 @@ void IntelligenceSettings::showEvent(QShowEvent* event) {
     }
 }
 
-void IntelligenceSettings::loadFields() {
+void IntelligenceSettings::loadFields(bool keepEdits) {
+    loadProviderFields(keepEdits);
+    loadContextFields(keepEdits);
+}
+
+void IntelligenceSettings::loadProviderFields(bool keepEdits) {
     if (const std::optional<records::ProviderConfig>& config = model_.settings.providerConfig.peek()) {
-        provider_.load(*config);
+        provider_.load(*config, keepEdits);
         providerGate_.markLoaded(model_.linkOps.currentGeneration());
     }
-    const std::optional<records::EngineSettings>& settings = model_.settings.engineSettings.peek();
-    if (settings && settings->publicContext) {
-        context_.load(*settings);
+    updateDependents();
+}
+
+void IntelligenceSettings::loadContextFields(bool keepEdits) {
+    // Read from the engine in use: without its public-context section the consents shown are saved
+    // as they are.
+    if (const std::optional<records::EngineSettings>& settings = model_.settings.engineSettings.peek()) {
+        context_.load(*settings, keepEdits);
         contextGate_.markLoaded(model_.linkOps.currentGeneration());
     }
     updateDependents();
+}
+
+bool IntelligenceSettings::hasEdits() const {
+    return provider_.edited() || context_.edited();
 }
 
 records::ProviderConfig IntelligenceSettings::providerConfig() const {
@@ -226,14 +254,17 @@ records::SettingsPatch IntelligenceSettings::publicContextPatch() const {
 void IntelligenceSettings::saveProvider() {
     if (providerGate_.loadedFor(model_.linkOps.currentGeneration())) {
         model_.settingsOps.saveProvider(providerConfig());
+        beginSave("provider");
     }
     // The key never stays in the form after a save, whatever became of it.
     apiKey_->set("");
+    noteEdits();
 }
 
 void IntelligenceSettings::savePublicContext() {
     if (contextGate_.loadedFor(model_.linkOps.currentGeneration())) {
         model_.settingsOps.saveSettings(publicContextPatch());
+        beginSave("settings");
     }
 }
 
@@ -256,13 +287,26 @@ void IntelligenceSettings::refresh() {
         seenSettings_.reset();
         seenProvider_.reset();
     }
+    const bool providerAnswered = followOwnSave("provider");
+    const bool contextAnswered = followOwnSave("settings");
     const std::optional<records::ProviderConfig>& config = model_.settings.providerConfig.get();
     const std::optional<records::EngineSettings>& settings = model_.settings.engineSettings.get();
-    if (!seenSettings_ || !seenProvider_ || *seenSettings_ != settings || *seenProvider_ != config) {
-        seenSettings_ = settings;
+    if (!seenProvider_ || *seenProvider_ != config) {
         seenProvider_ = config;
-        loadFields();
+        loadProviderFields(!providerAnswered);
     }
+    if (!seenSettings_ || *seenSettings_ != settings) {
+        seenSettings_ = settings;
+        loadContextFields(!contextAnswered);
+    }
+    noteEdits();
+    const QString absent =
+        contextGate_.loadedFor(current) && settings
+            ? absentSectionsText({{"Contexto público", settings->publicContext.has_value()}},
+                                 QStringLiteral("Salvar contexto público"))
+            : QString();
+    absentNote_->setText(absent);
+    absentNote_->setVisible(!absent.isEmpty());
     apiKeyLabel_->setText(config && config->apiKeyMasked
                               ? QStringLiteral("Chave de API (atual: ") +
                                     QString::fromStdString(*config->apiKeyMasked) + QStringLiteral(")")

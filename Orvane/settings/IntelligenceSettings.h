@@ -39,10 +39,8 @@ class LabeledValue;
 class IntelligenceSettings : public EngineSettingsTab {
     Q_OBJECT
 public:
-    // The engine tab's parts and the busy keys, which tell a provider test under way.
-    struct Parts : EngineSettingsTab::Parts {
-        const app::BusyState& busyKeys;
-    };
+    // The engine tab's parts; its busy keys also tell a provider test under way.
+    using Parts = EngineSettingsTab::Parts;
     explicit IntelligenceSettings(Parts model, QWidget* parent = nullptr);
     ~IntelligenceSettings() override;
 
@@ -54,13 +52,17 @@ public:
     // "Salvar provedor": sends the provider and forgets the typed key.
     void saveProvider();
     void savePublicContext();
+    bool hasEdits() const override;
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
     void refresh() override;
-    void loadFields() override;
+    void loadFields(bool keepEdits) override;
+    // Each part of the form on its own, with or without the operator's edits.
+    void loadProviderFields(bool keepEdits);
+    void loadContextFields(bool keepEdits);
     void refreshStatus();
     void updateDependents();
 
@@ -89,6 +91,7 @@ private:
     widgets::FocusHold focusHold_{this};
     QWidget* testing_;
     QPushButton* saveContext_;
+    QLabel* absentNote_;
     QVBoxLayout* statusRows_;
     QWidget* statusDot_;
     QLabel* statusText_;

@@ -59,7 +59,7 @@ LinkedServerSheet::LinkedServerSheet(Parts model, std::shared_ptr<connection::AP
     }
     textLine(
         QStringLiteral("O servidor em uso testa a identidade e guarda o vínculo. A chave do outro servidor "
-                       "fica nele, não nos perfis deste notebook. Use uma conexão HTTPS acessível entre os "
+                       "fica nele, não nos perfis deste computador. Use uma conexão HTTPS acessível entre os "
                        "servidores autorizados; VPN não é obrigatória."),
         Typography::caption(), Theme::textSecondary(), column);
     addressProblem_ = textLine(QStringLiteral("Informe a origem HTTPS com certificado válido, sem caminho, "

@@ -7,6 +7,7 @@
 #include "records/Equality.h"
 #include "records/SettingsPatch.h"
 #include "settings/BuildStampRows.h"
+#include "settings/NumberRules.h"
 #include "settings/ServerFieldRules.h"
 #include "settings/SettingsForm.h"
 #include "settings/SettingsTexts.h"
@@ -46,7 +47,7 @@ QSlider* sliderRow(widgets::LabelColumn& labels, const QString& title, int value
 } // namespace
 
 MonitoringSettings::MonitoringSettings(Parts model, QWidget* parent)
-    : EngineSettingsTab(parent)
+    : EngineSettingsTab(model.busyKeys, parent)
     , model_(model) {
     FormPage* page = FormPage::filling(this);
     auto* labels = new widgets::LabelColumn(this);
@@ -65,6 +66,11 @@ MonitoringSettings::MonitoringSettings(Parts model, QWidget* parent)
     using records::DetectionSettings;
     using records::RecordingSettings;
     using records::ServerSettings;
+
+    // An engine that reports its settings without some of these sections: the values shown for
+    // them are this form's own, and saving sends them.
+    QVBoxLayout* absent = page->section(QString(), "absentSection").column;
+    absentNote_ = caption(QString(), presentation::Theme::orange(), absent, "absentNote");
 
     QVBoxLayout* detection = page->section(QStringLiteral("Detecção"), "detectionSection").column;
     minDur_ = form_.add(
@@ -104,6 +110,9 @@ MonitoringSettings::MonitoringSettings(Parts model, QWidget* parent)
                   sections::recording, &RecordingSettings::continuous, &ContinuousSettings::retentionHours);
     auto* budget = new NumberField(3);
     budget->setObjectName("continuousBudget");
+    budget->setRule([](double megabytes) {
+        return NumberRules::megabytesProblem("Limite do histórico (MB)", megabytes);
+    });
     controlRow(QStringLiteral("Limite do histórico (MB)"), budget, recording);
     continuousBudget_ = form_.add(std::make_unique<DoubleSpinBinding>(budget, 10000), sections::recording,
                                   &RecordingSettings::continuous, &ContinuousSettings::maxMb);
@@ -215,6 +224,7 @@ MonitoringSettings::MonitoringSettings(Parts model, QWidget* parent)
     actions->addLayout(row);
     page->finish();
     unreadNote_ = findChild<QWidget*>(QStringLiteral("unreadSection"));
+    absentSection_ = findChild<QWidget*>(QStringLiteral("absentSection"));
     for (const char* name :
          {"detectionSection", "recordingSection", "clipPolicySection", "serverSection", "actionsSection"}) {
         valueSections_.push_back(findChild<QWidget*>(QString::fromLatin1(name)));
@@ -230,22 +240,27 @@ MonitoringSettings::MonitoringSettings(Parts model, QWidget* parent)
     recEnabled_->changed = dependents;
     continuousEnabled_->changed = dependents;
     smartClips_->changed = dependents;
+    form_.onEdit = [this] { noteEdits(); };
 
     observe();
 }
 
 MonitoringSettings::~MonitoringSettings() = default;
 
-void MonitoringSettings::loadFields() {
+void MonitoringSettings::loadFields(bool keepEdits) {
     const std::optional<records::EngineSettings>& settings = model_.settings.engineSettings.peek();
     if (!settings) {
         return;
     }
-    form_.load(*settings);
-    if (settings->detection && settings->recording && settings->server) {
-        gate_.markLoaded(model_.linkOps.currentGeneration());
-    }
+    form_.load(*settings, keepEdits);
+    // Read from the engine in use, whatever sections it sent: those it did not send are saved with
+    // the values shown.
+    gate_.markLoaded(model_.linkOps.currentGeneration());
     updateDependents();
+}
+
+bool MonitoringSettings::hasEdits() const {
+    return form_.edited();
 }
 
 records::SettingsPatch MonitoringSettings::patch() const {
@@ -265,6 +280,7 @@ void MonitoringSettings::save() {
         return;
     }
     model_.settingsOps.saveSettings(patch());
+    beginSave("settings");
 }
 
 void MonitoringSettings::updateDependents() {
@@ -308,10 +324,12 @@ void MonitoringSettings::refresh() {
         seen_.reset();
         updateDependents();
     }
+    const bool answering = followOwnSave("settings");
     const std::optional<records::EngineSettings>& settings = model_.settings.engineSettings.get();
     if (!seen_ || *seen_ != settings) {
         seen_ = settings;
-        loadFields();
+        loadFields(!answering);
+        noteEdits();
     }
     const bool loaded = gate_.loadedFor(model_.linkOps.currentGeneration());
     const bool unread = model_.linkOps.isReadOnly() && !loaded;
@@ -319,6 +337,13 @@ void MonitoringSettings::refresh() {
         section->setVisible(!unread);
     }
     unreadNote_->setVisible(unread);
+    const QString absent = loaded && settings
+                               ? absentSectionsText({{"Detecção", settings->detection.has_value()},
+                                                     {"Gravação", settings->recording.has_value()},
+                                                     {"Servidor", settings->server.has_value()}})
+                               : QString();
+    absentNote_->setText(absent);
+    absentSection_->setVisible(!absent.isEmpty());
     // Read here so that a change of the link redraws the form.
     (void)model_.link.connection.get();
     updateSaveButton();

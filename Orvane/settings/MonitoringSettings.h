@@ -4,9 +4,9 @@
 // model's engine settings and saved as one patch of the recording, detection and server sections.
 //
 // The form belongs to one endpoint generation: a renewed connection or another processor puts it
-// back to its initial values, and "Salvar no motor" is enabled only once the three sections were read
-// from the engine in use, so that no other processor's values (nor the initial ones) are written to
-// it.
+// back to its initial values, and "Salvar no motor" is enabled only once the settings were read from
+// the engine in use, so that no other processor's values are written to it. A section the engine
+// did not send is named above the form, whose values for it are saved as shown.
 
 #include "records/EngineSettings.h"
 #include "records/Provider.h"
@@ -40,10 +40,11 @@ public:
     // The patch "Salvar no motor" sends.
     records::SettingsPatch patch() const;
     void save();
+    bool hasEdits() const override;
 
 private:
     void refresh() override;
-    void loadFields() override;
+    void loadFields(bool keepEdits) override;
     void updateDependents();
     void updateSaveButton();
     // The sentence of the first server field whose value the engine could not bind, if any.
@@ -83,6 +84,9 @@ private:
     QPushButton* saveButton_;
     // Shown instead of the value sections while a read key has read none of the values.
     QWidget* unreadNote_ = nullptr;
+    // Says which sections the engine did not send.
+    QWidget* absentSection_ = nullptr;
+    QLabel* absentNote_ = nullptr;
     std::vector<QWidget*> valueSections_;
 };
 

@@ -13,6 +13,7 @@
 #include "settings/ProcessorsWidgets.h"
 #include "settings/SettingsForm.h"
 #include "widgets/ActivitySpinner.h"
+#include "widgets/Announcement.h"
 #include "widgets/PanelModifier.h"
 #include "widgets/ProminentButton.h"
 #include "widgets/StatusDot.h"
@@ -125,8 +126,9 @@ ProcessorProfileEditor::ProcessorProfileEditor(Parts model, connection::Processo
     token_->setObjectName("tokenField");
     token_->setEchoMode(QLineEdit::Password);
     token_->setPlaceholderText(QStringLiteral("Bearer token"));
-    // Read by the title above it, as its neighbours are.
+    // Read by the title above it, as its neighbours are, not by its placeholder.
     tokenTitle->setBuddy(token_);
+    token_->setAccessibleName(tokenTitle->text());
     connect(token_, &QLineEdit::textEdited, this, [this](const QString& text) { editToken(text); });
     tokenColumn->addWidget(token_);
     textLine(
@@ -396,6 +398,11 @@ QCoro::Task<void> ProcessorProfileEditor::testTask(QPointer<ProcessorProfileEdit
         editor->testClient_.reset();
     }
     editor->refresh();
+    // The outcome is said where the operator is: the test button has the focus back, and the line
+    // under it is spoken.
+    if (editor->pairing_.result) {
+        widgets::Announcement::say(editor, qs(*editor->pairing_.result));
+    }
 }
 
 connection::ProcessorProfile
@@ -523,6 +530,8 @@ void ProcessorProfileEditor::refresh() {
         warning = noTLSWarning();
     }
     addressWarning_->setText(warning);
+    // Read with the field, as the field's own description.
+    address_->setAccessibleDescription(warning);
     warningReserve_ = std::max(warningReserve_, wrappedHeight(addressWarning_, warning, formWidth));
     addressWarning_->setMinimumHeight(warningReserve_);
     allowHTTP_->setChecked(pairing_.allowHTTP);
@@ -535,7 +544,9 @@ void ProcessorProfileEditor::refresh() {
     } else {
         test_->setText(QStringLiteral("Testar conexão"));
     }
-    test_->setEnabled(!pairing_.testing() && parsed.ok());
+    // Held back while its test runs, it keeps the operator's place (Qt would hand its focus on to
+    // "Cancelar") and has it back with the outcome.
+    focusHold_.setEnabled(test_, !pairing_.testing() && parsed.ok());
     testProgress_->setVisible(pairing_.testing());
 
     resultRow_->setVisible(pairing_.result.has_value());

@@ -9,6 +9,7 @@
 
 #include "connection/ProcessorPairingDraft.h"
 #include "connection/ProcessorProfile.h"
+#include "widgets/FocusHold.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -113,6 +114,7 @@ private:
     QPushButton* pairAgain_;
     QPushButton* cancel_;
     QPushButton* save_;
+    widgets::FocusHold focusHold_{this};
 };
 
 } // namespace orvane::settings

@@ -119,12 +119,13 @@ ProcessorSettings::ProcessorSettings(Parts model, std::shared_ptr<TextClipboard>
 
     // 4. Notes.
     QVBoxLayout* notes = page->section(QStringLiteral("Acesso em outros aparelhos"), "notesSection").column;
-    caption(QStringLiteral(
-                "Os servidores cadastrados ficam neste computador. Adicione o servidor em cada notebook; os "
-                "servidores vinculados são carregados do servidor ao conectar. Não há conta ou "
-                "sincronização em nuvem. Use HTTPS acessível pelos aparelhos autorizados; uma rede "
-                "privada ou VPN, como Tailscale, é opcional conforme a sua rede."),
-            notes);
+    caption(
+        QStringLiteral(
+            "Os servidores cadastrados ficam neste computador. Adicione o servidor em cada computador; os "
+            "servidores vinculados são carregados do servidor ao conectar. Não há conta ou "
+            "sincronização em nuvem. Use HTTPS acessível pelos aparelhos autorizados; uma rede "
+            "privada ou VPN, como Tailscale, é opcional conforme a sua rede."),
+        notes);
     caption(QStringLiteral(
                 "O vínculo é por token com uma instalação de servidor. Cada motor processa uma fonte por "
                 "vez. Alertas fora do aplicativo não são enviados; ao reconectar, o catálogo do motor é "
@@ -344,6 +345,8 @@ void ProcessorSettings::rebuildProfileRows() {
         auto* edit = new QPushButton(QStringLiteral("Editar…"));
         edit->setObjectName("editButton");
         edit->setAutoDefault(false);
+        // Every row's button says "Editar…": a screen reader hears which profile after it.
+        edit->setAccessibleDescription(rowName(profile));
         connect(edit, &QPushButton::clicked, this, [this, profile] { this->edit(profile); });
         line->addWidget(edit);
         if (remote) {
@@ -352,6 +355,7 @@ void ProcessorSettings::rebuildProfileRows() {
             trash->setIcon(widgets::Symbols::icon("trash"_sym, Theme::red(), 16));
             trash->setToolTip(QStringLiteral("Remove o perfil e apaga o token guardado para ele."));
             trash->setAccessibleName(QStringLiteral("Remover perfil"));
+            trash->setAccessibleDescription(rowName(profile));
             trash->setAutoRaise(true);
             connect(trash, &QToolButton::clicked, this, [this, profile] { askToRemove(profile); });
             line->addWidget(trash);

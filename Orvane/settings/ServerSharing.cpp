@@ -85,7 +85,7 @@ ServerSharingSettings::ServerSharingSettings(Parts model, std::shared_ptr<TextCl
     QVBoxLayout* linked = titledSection(QString(), managed, "linkedSection", &linkedTitle_);
     textLine(
         QStringLiteral("Adicione aqui a chave de leitura gerada por outro servidor. O servidor em uso guarda "
-                       "o vínculo e busca os dados autorizados; seus notebooks veem a mesma lista ao "
+                       "o vínculo e busca os dados autorizados; seus computadores veem a mesma lista ao "
                        "conectar nele."),
         Typography::caption(), Theme::textSecondary(), linked);
     linkedRows_ = rowList(linked, "linkedList");

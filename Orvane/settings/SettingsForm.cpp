@@ -215,16 +215,18 @@ NumberField::NumberField(int decimals, QWidget* parent)
             delete line;
         }
     });
-    connect(lineEdit(), &QLineEdit::textEdited, this, [this](const QString& text) {
-        const std::optional<QString> problem = problemWith(text);
-        problemLine_->setText(problem.value_or(QString()));
-        problemLine_->setVisible(problem.has_value());
-    });
+    connect(lineEdit(), &QLineEdit::textEdited, this,
+            [this](const QString& text) { showProblem(problemWith(text)); });
+}
+
+void NumberField::showProblem(const std::optional<QString>& problem) {
+    problemLine_->setText(problem.value_or(QString()));
+    problemLine_->setVisible(problem.has_value());
+    setAccessibleDescription(problem.value_or(QString()));
 }
 
 void NumberField::clearProblem() {
-    problemLine_->clear();
-    problemLine_->hide();
+    showProblem(std::nullopt);
 }
 
 std::optional<QString> NumberField::problemWith(const QString& text) const {
@@ -235,6 +237,11 @@ std::optional<QString> NumberField::problemWith(const QString& text) const {
     bool ok = false;
     const double value = brazilian().toDouble(trimmed, &ok);
     if (ok && value >= minimum() && value <= maximum()) {
+        if (rule_) {
+            if (const std::optional<std::string> refused = rule_(value)) {
+                return QString::fromStdString(*refused) + QStringLiteral(" O número anterior foi mantido.");
+            }
+        }
         return std::nullopt;
     }
     // A number too large for any double is written as one all the same ("1e999").
@@ -278,7 +285,8 @@ QValidator::State NumberField::validate(QString& text, int&) const {
     }
     bool ok = false;
     const double value = brazilian().toDouble(trimmed, &ok);
-    return ok && value >= minimum() && value <= maximum() ? QValidator::Acceptable : QValidator::Intermediate;
+    const bool taken = ok && value >= minimum() && value <= maximum() && !(rule_ && rule_(value));
+    return taken ? QValidator::Acceptable : QValidator::Intermediate;
 }
 
 SymbolRow symbolRow(const widgets::SymbolName& symbol, const QString& text, const QColor& color,

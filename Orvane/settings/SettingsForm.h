@@ -10,7 +10,9 @@
 #include <QScrollArea>
 #include <QString>
 #include <QVBoxLayout>
+#include <functional>
 #include <optional>
+#include <string>
 
 class QCheckBox;
 class QHBoxLayout;
@@ -79,13 +81,20 @@ void controlColumn(const QString& label, QWidget* control, QVBoxLayout* into);
 QCheckBox* toggle(const QString& title, QVBoxLayout* into, const char* name);
 
 // A number typed and shown in the Brazilian format (decimal comma, no grouping). Text that does not
-// read as a number, or a number outside the field's range, is not taken: the field keeps its previous
-// number, and its problem line (under the row) says why, with the range for a number outside it. The
-// line follows what the operator types and is cleared when the field shows a value of its own.
+// read as a number, a number outside the field's range, or one its rule refuses, is not taken: the
+// field keeps its previous number, and its problem line (under the row) says why, with the range for
+// a number outside it or the rule's own sentence. The line follows what the operator types, is the
+// field's accessible description (read with the field), and is cleared when the field shows a value
+// of its own.
 class NumberField : public QDoubleSpinBox {
     Q_OBJECT
 public:
+    // What a field's value must satisfy beyond its range: the sentence that says why a number is
+    // refused, or nothing when it is taken.
+    using Rule = std::function<std::optional<std::string>(double)>;
+
     explicit NumberField(int decimals = 6, QWidget* parent = nullptr);
+    void setRule(Rule rule) { rule_ = std::move(rule); }
     QString textFromValue(double value) const override;
     double valueFromText(const QString& text) const override;
     QValidator::State validate(QString& text, int& position) const override;
@@ -98,7 +107,10 @@ public:
     void clearProblem();
 
 private:
+    void showProblem(const std::optional<QString>& problem);
+
     QLabel* problemLine_;
+    Rule rule_;
 };
 
 // The symbol-and-text warning row ("exclamationmark.triangle" and friends) in `color`: the row and

@@ -15,7 +15,7 @@ using namespace widgets::symbol_literals;
 namespace {
 
 EngineSettingsTab::Parts engineParts(const SettingsParts& m) {
-    return {m.link, m.linkOps, m.settings, m.settingsOps};
+    return {m.link, m.linkOps, m.settings, m.settingsOps, m.busyKeys};
 }
 
 GeneralSettings::Parts generalParts(const SettingsParts& m) {
@@ -52,9 +52,7 @@ std::vector<SettingsTabEntry> settingsTabs() {
                  {engineParts(c.model), c.model.navigationOps, c.model.noticesOps});
          }},
         {SettingsTab::intelligence, QStringLiteral("Inteligência"), "brain"_sym, true,
-         [](const SettingsContext& c) -> QWidget* {
-             return new IntelligenceSettings({engineParts(c.model), c.model.busyKeys});
-         }},
+         [](const SettingsContext& c) -> QWidget* { return new IntelligenceSettings(engineParts(c.model)); }},
     };
 }
 

@@ -1,8 +1,10 @@
 #include "settings/SettingsTexts.h"
 
+#include "connection/ProcessorEndpoint.h"
 #include "presentation/Theme.h"
 #include "records/Formatters.h"
 
+#include <QStringList>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -59,6 +61,75 @@ QString sensitivityFooterNote(bool connected, bool readOnly, bool pending, int d
 
 ColoredText readKeyStatus() {
     return {QStringLiteral("Não lido com uma chave de leitura."), detail::statusQuiet()};
+}
+
+bool engineOnThisComputer(const connection::ProcessorProfile& profile) {
+    if (profile.isGateway()) {
+        return false;
+    }
+    const auto parsed = connection::ProcessorEndpoint::parse(profile.origin, true);
+    return parsed && connection::ProcessorEndpoint::isLoopbackHost(parsed->host);
+}
+
+QString settingsFooterText(const connection::ProcessorProfile& profile) {
+    if (profile.isTrustedLocal()) {
+        return QStringLiteral(
+            "Fechar a janela mantém o motor ativo. Suspender este computador interrompe a captura local.");
+    }
+    if (engineOnThisComputer(profile)) {
+        return QStringLiteral("Fechar a janela mantém o motor ativo. Este motor roda neste computador: "
+                              "suspender o computador interrompe a captura dele.");
+    }
+    return QStringLiteral(
+        "Fechar ou suspender este computador não para o motor do servidor. Reconecte para voltar a "
+        "acompanhar.");
+}
+
+RemoteNotes remoteNotes(bool onThisComputer) {
+    if (onThisComputer) {
+        return {QStringLiteral("A captura, a detecção e a gravação acontecem no motor selecionado, que roda "
+                               "neste computador. Este aplicativo acompanha o motor e consulta os eventos; "
+                               "não precisa iniciar outro motor local."),
+                QStringLiteral("Fechar o app interrompe apenas o acompanhamento. Suspender este computador "
+                               "interrompe também este motor, que roda nele.")};
+    }
+    return {QStringLiteral("A captura, a detecção e a gravação acontecem no servidor selecionado. Este "
+                           "computador acompanha o motor e consulta os eventos; não precisa iniciar um "
+                           "motor local."),
+            QStringLiteral("Mantenha o servidor ligado e conectado à câmera. Fechar o app ou suspender este "
+                           "computador interrompe apenas o acompanhamento. Para acessar de outro lugar, use "
+                           "uma rede acessível aos aparelhos autorizados. VPN, como Tailscale, é opcional.")};
+}
+
+std::string unknownStorageText(bool linked) {
+    return linked
+               ? "Espaço: estado desconhecido. O motor não responde; os números abaixo são os últimos lidos."
+               : "Espaço: estado desconhecido. O motor não está conectado; os números abaixo são os "
+                 "últimos lidos.";
+}
+
+QString absentSectionsText(const std::vector<SentSection>& sections, const QString& saveButton) {
+    QStringList absent;
+    for (const SentSection& section : sections) {
+        if (!section.sent) {
+            absent << QStringLiteral("“") + QString::fromUtf8(section.name) + QStringLiteral("”");
+        }
+    }
+    if (absent.isEmpty()) {
+        return {};
+    }
+    const bool one = absent.size() == 1;
+    const QString names = one ? absent.front()
+                              : absent.mid(0, absent.size() - 1).join(QStringLiteral(", ")) +
+                                    QStringLiteral(" e ") + absent.back();
+    return (one ? QStringLiteral("O motor não enviou a seção ")
+                : QStringLiteral("O motor não enviou as seções ")) +
+           names +
+           (one ? QStringLiteral(
+                      " dos seus ajustes: os valores mostrados nela são os padrões deste aplicativo, e “")
+                : QStringLiteral(
+                      " dos seus ajustes: os valores mostrados nelas são os padrões deste aplicativo, e “")) +
+           saveButton + QStringLiteral("” os envia ao motor.");
 }
 
 QString linkText(const app::Connection& connection, const std::optional<records::Health>& health,

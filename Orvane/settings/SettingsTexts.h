@@ -4,6 +4,7 @@
 
 #include "app-model/AppModelTypes.h"
 #include "app-model/AppliedSetting.h"
+#include "connection/ProcessorProfile.h"
 #include "local-engine/AppIdentity.h"
 #include "records/EngineSettings.h"
 #include "records/Health.h"
@@ -34,6 +35,40 @@ ColoredText appliedStatus(const app::AppliedSetting<T>& setting,
 
 // The status line of a value a read key does not read.
 ColoredText readKeyStatus();
+
+// ---- Where the engine runs ----------------------------------------------------------------
+
+// The profile reaches, directly, an engine at a loopback address: one on this computer, which
+// suspending the computer stops as well, whether or not it is the trusted local profile.
+bool engineOnThisComputer(const connection::ProcessorProfile& profile);
+
+// The footer of the settings window on what closing it or suspending the computer does to the
+// engine of `profile`.
+QString settingsFooterText(const connection::ProcessorProfile& profile);
+
+// The two notes of "Geral" for a profile that is not the trusted local one.
+struct RemoteNotes {
+    QString where;
+    QString sleep;
+};
+RemoteNotes remoteNotes(bool onThisComputer);
+
+// ---- Engine tabs ---------------------------------------------------------------------------
+
+// A tab's section of the engine's settings, by the name the tab gives it, and whether the engine
+// sent it.
+struct SentSection {
+    const char* name;
+    bool sent;
+};
+// The note of a tab whose settings came without some of its sections (empty when all came): the
+// values shown for them are the tab's own, which `saveButton` sends.
+// The storage state line while the engine does not answer (`linked`: the link is up but the engine
+// is silent) or is not connected.
+std::string unknownStorageText(bool linked);
+
+QString absentSectionsText(const std::vector<SentSection>& sections,
+                           const QString& saveButton = QStringLiteral("Salvar no motor"));
 
 namespace detail {
 const QColor& statusCyan();

@@ -5,16 +5,21 @@
 #include "app-model/SettingsState.h"
 #include "platform/ObservationTracker.h"
 #include "presentation/Theme.h"
+#include "settings/EngineSettingsTab.h"
+#include "settings/SettingsTexts.h"
 #include "shell/NoticeToastLayer.h"
 #include "widgets/ReadOnlyContent.h"
 #include "widgets/Typography.h"
 
+#include <QAccessible>
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QShortcut>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <utility>
 
@@ -63,8 +68,16 @@ SettingsView::SettingsView(Parts model, SavePrefs savePrefs, QWidget* parent)
     for (const SettingsTabEntry& entry : entries_) {
         QWidget* page = entry.build(context);
         page->setObjectName(QString::fromStdString(std::string(app::rawValue(entry.tab))) + "Tab");
-        tabs_->addTab(page, widgets::Symbols::icon(entry.icon, Theme::textSecondary(), 16), entry.label);
+        const int index =
+            tabs_->addTab(page, widgets::Symbols::icon(entry.icon, Theme::textSecondary(), 16), entry.label);
+        // A tab holding edits not yet saved is marked in the bar, in its name too.
+        if (auto* engineTab = qobject_cast<EngineSettingsTab*>(page)) {
+            connect(engineTab, &EngineSettingsTab::editsChanged, this,
+                    [this, index, engineTab] { markEdits(index, engineTab->hasEdits()); });
+        }
     }
+    // Reached by Tab, the bar says which tab is chosen, as the arrow keys that change it do.
+    tabs_->tabBar()->installEventFilter(this);
     stack->addWidget(tabs_, 1);
     // Ctrl+Tab and Ctrl+Shift+Tab turn to the next and the previous tab from anywhere in the window,
     // the tab bar then holding the focus. Left to the focused control, a combo box takes the key for
@@ -117,6 +130,29 @@ SettingsView::SettingsView(Parts model, SavePrefs savePrefs, QWidget* parent)
     tracker_->refreshNow();
 }
 
+void SettingsView::markEdits(int index, bool edits) {
+    const QString label = entries_[static_cast<std::size_t>(index)].label;
+    tabs_->setTabText(index, edits ? label + QStringLiteral(" •") : label);
+    tabs_->setTabToolTip(index, edits ? QStringLiteral("Alterações não salvas") : QString());
+    tabs_->tabBar()->setAccessibleTabName(index,
+                                          edits ? label + QStringLiteral(", alterações não salvas") : label);
+}
+
+bool SettingsView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == tabs_->tabBar() && event->type() == QEvent::FocusIn && QAccessible::isActive()) {
+        // The bar's own focus names the whole bar: the focus is told as the chosen tab's, with its
+        // place among the tabs, once the bar has taken it.
+        QTimer::singleShot(0, tabs_->tabBar(), [bar = tabs_->tabBar()] {
+            if (bar->hasFocus() && bar->currentIndex() >= 0) {
+                QAccessibleEvent focus(bar, QAccessible::Focus);
+                focus.setChild(bar->currentIndex());
+                QAccessible::updateAccessibility(&focus);
+            }
+        });
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 QWidget* SettingsView::page(app::SettingsTab tab) const {
     for (std::size_t i = 0; i < entries_.size(); ++i) {
         if (entries_[i].tab == tab) {
@@ -124,15 +160,6 @@ QWidget* SettingsView::page(app::SettingsTab tab) const {
         }
     }
     return nullptr;
-}
-
-QString SettingsView::footerText(bool trustedLocal) {
-    return trustedLocal
-               ? QStringLiteral("Fechar a janela mantém o motor ativo. Suspender este computador interrompe "
-                                "a captura local.")
-               : QStringLiteral(
-                     "Fechar ou suspender este notebook não para o motor do servidor. Reconecte para "
-                     "voltar a acompanhar.");
 }
 
 void SettingsView::showEvent(QShowEvent* event) {
@@ -151,7 +178,7 @@ void SettingsView::refresh() {
         // What the read key cannot change is shown inert; its page still scrolls to its end.
         widgets::setPageContentInert(tabs_->widget(index), entries_[i].disabledWhileReadOnly && readOnly);
     }
-    footer_->setText(footerText(model_.linkOps.selectedProfile().isTrustedLocal()));
+    footer_->setText(settingsFooterText(model_.linkOps.selectedProfile()));
 }
 
 } // namespace orvane::settings

@@ -37,13 +37,14 @@ public:
     // The page of `tab`.
     QWidget* page(app::SettingsTab tab) const;
 
-    static QString footerText(bool trustedLocal);
-
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void refresh();
+    // Marks tab `index` as holding edits not yet saved, or clears the mark.
+    void markEdits(int index, bool edits);
 
     const Parts model_;
     std::vector<SettingsTabEntry> entries_;

@@ -11,6 +11,7 @@
 #include "records/Equality.h"
 #include "records/RawObject.h"
 #include "records/SettingsPatch.h"
+#include "settings/NumberRules.h"
 #include "settings/SettingsForm.h"
 #include "settings/SettingsTexts.h"
 #include "widgets/Chip.h"
@@ -46,7 +47,7 @@ QLabel* secondaryText(const QString& text, QWidget* parent) {
 } // namespace
 
 StorageSettingsView::StorageSettingsView(Parts model, QWidget* parent)
-    : EngineSettingsTab(parent)
+    : EngineSettingsTab(model.busyKeys, parent)
     , model_(model) {
     FormPage* page = FormPage::filling(this);
 
@@ -60,6 +61,7 @@ StorageSettingsView::StorageSettingsView(Parts model, QWidget* parent)
     usageState_ = new QLabel(usage_);
     usageState_->setObjectName("storageState");
     usageState_->setTextFormat(Qt::PlainText);
+    usageState_->setWordWrap(true);
     stateRow->addWidget(dot);
     stateRow->addWidget(usageState_, 1);
     usageColumn->addLayout(stateRow);
@@ -96,13 +98,21 @@ StorageSettingsView::StorageSettingsView(Parts model, QWidget* parent)
 
     QVBoxLayout* budget = page->section(QStringLiteral("Orçamento"), "budgetSection").column;
     using records::StorageSettings;
+    // Settings without the storage section: the values shown are this tab's own, saved as shown.
+    absentNote_ = caption(QString(), Theme::orange(), budget, "absentNote");
+    absentNote_->hide();
     auto* budgetField = new NumberField(3);
     budgetField->setObjectName("budget");
+    budgetField->setRule(
+        [](double megabytes) { return NumberRules::megabytesProblem("Orçamento (MB)", megabytes); });
     controlRow(QStringLiteral("Orçamento (MB)"), budgetField, budget);
     form_.add(std::make_unique<DoubleSpinBinding>(budgetField, 20000), sections::storage,
               &StorageSettings::budgetMb);
     auto* minFreeField = new NumberField(3);
     minFreeField->setObjectName("minFree");
+    minFreeField->setRule([](double megabytes) {
+        return NumberRules::megabytesProblem("Espaço livre mínimo (MB)", megabytes);
+    });
     controlRow(QStringLiteral("Espaço livre mínimo (MB)"), minFreeField, budget);
     form_.add(std::make_unique<DoubleSpinBinding>(minFreeField, 2000), sections::storage,
               &StorageSettings::minFreeMb);
@@ -114,8 +124,10 @@ StorageSettingsView::StorageSettingsView(Parts model, QWidget* parent)
     // An engine that does not say leaves automatic deletion off.
     autoPruneEvents_ = form_.addWith<CheckBinding>(
         std::make_unique<CheckBinding>(autoPrune, false),
-        [](CheckBinding& field, const records::EngineSettings& settings) {
-            field.set(settings.storage && settings.storage->autoPruneEvents == true);
+        [](CheckBinding& field, const records::EngineSettings& settings, bool keepEdits) {
+            if (settings.storage) {
+                field.load(settings.storage->autoPruneEvents == true, keepEdits);
+            }
         },
         [](const CheckBinding& field, records::SettingsPatch& patch) {
             putAt(patch, field.value(), &records::SettingsPatch::storage, &StorageSettings::autoPruneEvents);
@@ -128,6 +140,7 @@ StorageSettingsView::StorageSettingsView(Parts model, QWidget* parent)
     autoPruneEvents_->changed = [this] {
         pruneWorstFirst_->control()->setEnabled(autoPruneEvents_->value());
     };
+    form_.onEdit = [this] { noteEdits(); };
     caption(QStringLiteral(
                 "Sai primeiro o que não tem trajetória medida (luz parada), depois os transitórios, "
                 "depois o que tem trajetória, e por último o que você marcou ou revisou. Desligado, apaga "
@@ -161,8 +174,8 @@ StorageSettingsView::StorageSettingsView(Parts model, QWidget* parent)
 StorageSettingsView::~StorageSettingsView() = default;
 
 void StorageSettingsView::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    reload();
+    EngineSettingsTab::showEvent(event);
+    platform::detach(model_.settingsOps.loadStorage());
 }
 
 void StorageSettingsView::reload() {
@@ -170,14 +183,20 @@ void StorageSettingsView::reload() {
     platform::detach(model_.settingsOps.loadStorage());
 }
 
-void StorageSettingsView::loadFields() {
+void StorageSettingsView::loadFields(bool keepEdits) {
     const std::optional<records::EngineSettings>& settings = model_.settings.engineSettings.peek();
-    if (!settings || !settings->storage) {
+    if (!settings) {
         return;
     }
-    form_.load(*settings);
+    // Read from the engine in use: without its storage section the values shown are saved as they
+    // are.
+    form_.load(*settings, keepEdits);
     pruneWorstFirst_->control()->setEnabled(autoPruneEvents_->value());
     gate_.markLoaded(model_.linkOps.currentGeneration());
+}
+
+bool StorageSettingsView::hasEdits() const {
+    return form_.edited();
 }
 
 records::SettingsPatch StorageSettingsView::patch() const {
@@ -189,6 +208,7 @@ void StorageSettingsView::save() {
         return;
     }
     model_.settingsOps.saveSettings(patch());
+    beginSave("settings");
 }
 
 void StorageSettingsView::refresh() {
@@ -198,15 +218,22 @@ void StorageSettingsView::refresh() {
         pruneWorstFirst_->control()->setEnabled(autoPruneEvents_->value());
         seen_.reset();
     }
+    const bool answering = followOwnSave("settings");
     const std::optional<records::EngineSettings>& settings = model_.settings.engineSettings.get();
     if (!seen_ || *seen_ != settings) {
         seen_ = settings;
-        loadFields();
+        loadFields(!answering);
+        noteEdits();
     }
     const std::optional<std::string> clipsDir =
         settings && settings->storage ? settings->storage->clipsDir : std::nullopt;
     clipsDir_->setValue(clipsDir ? QString::fromStdString(*clipsDir) : QStringLiteral("—"));
     const bool loaded = gate_.loadedFor(model_.linkOps.currentGeneration());
+    const QString absent = loaded && settings
+                               ? absentSectionsText({{"Armazenamento", settings->storage.has_value()}})
+                               : QString();
+    absentNote_->setText(absent);
+    absentNote_->setVisible(!absent.isEmpty());
     const bool unread = model_.linkOps.isReadOnly() && !loaded;
     budgetSection_->setVisible(!unread);
     unreadNote_->setVisible(unread);
@@ -221,18 +248,24 @@ void StorageSettingsView::refreshUsage() {
     usage_->setVisible(storage.has_value());
     noData_->setVisible(!storage.has_value());
     if (storage) {
-        const presentation::StateLabel label = Labels::storageState(storage->state);
+        // The engine's last word on its space no longer holds once it stops answering: the figures
+        // stay, said to be the last ones read.
+        const bool answers = model_.linkOps.engineAnswers();
+        const presentation::StateLabel label =
+            answers ? Labels::storageState(storage->state)
+                    : presentation::StateLabel{unknownStorageText(model_.link.connection.get().isConnected()),
+                                               Theme::gray()};
         static_cast<widgets::StatusDot*>(usageDot_)->setColor(label.color);
         usageState_->setText(QString::fromStdString(label.text));
         QPalette palette = usageState_->palette();
-        palette.setColor(QPalette::WindowText, label.color);
+        palette.setColor(QPalette::WindowText, answers ? label.color : Theme::textSecondary());
         usageState_->setPalette(palette);
         used_->setValue(megabytesText(storage->usedMb) + QStringLiteral(" de ") +
                         megabytesText(storage->budgetMb));
         freeDisk_->setValue(megabytesText(storage->freeDiskMb));
         protected_->setValue(megabytesText(storage->protectedMb));
         clips_->setValue(QString::number(storage->clips.value_or(0)));
-        const bool showBar = storage->usedMb && storage->budgetMb && *storage->budgetMb > 0;
+        const bool showBar = answers && storage->usedMb && storage->budgetMb && *storage->budgetMb > 0;
         bar_->setVisible(showBar);
         if (showBar) {
             const double ratio = *storage->usedMb / *storage->budgetMb;

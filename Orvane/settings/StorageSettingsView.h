@@ -53,13 +53,14 @@ public:
     // The reload of the appearance and of "Recarregar": the settings, then the storage report.
     void reload();
     void save();
+    bool hasEdits() const override;
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
     void refresh() override;
-    void loadFields() override;
+    void loadFields(bool keepEdits) override;
     void refreshUsage();
     void refreshClips();
 
@@ -85,6 +86,7 @@ private:
     QPushButton* saveButton_;
     // Shown instead of the budget while a read key has read none of it.
     QWidget* unreadNote_ = nullptr;
+    QLabel* absentNote_ = nullptr;
     QWidget* budgetSection_ = nullptr;
     QVBoxLayout* clipRows_;
     QLabel* noClips_;

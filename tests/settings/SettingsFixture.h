@@ -64,7 +64,7 @@ protected:
     // What each engine tab takes of the model.
     EngineSettingsTab::Parts engineParts() const {
         const app::ModelView view = model->view();
-        return {view.link, view.linkOps, view.settings, view.settingsOps};
+        return {view.link, view.linkOps, view.settings, view.settingsOps, view.busyKeys};
     }
     StorageSettingsView::Parts storageParts() const {
         const app::ModelView view = model->view();
@@ -78,10 +78,7 @@ protected:
         const app::ModelView view = model->view();
         return {view.link, view.linkOps, view.settings, view.settingsOps};
     }
-    IntelligenceSettings::Parts intelligenceParts() const {
-        const app::ModelView view = model->view();
-        return {engineParts(), view.busyKeys};
-    }
+    IntelligenceSettings::Parts intelligenceParts() const { return engineParts(); }
 
     // Lets the views catch up with the model.
     static void spin() { EXPECT_TRUE(orvane::testing::settle()); }

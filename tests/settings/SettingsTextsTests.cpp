@@ -201,3 +201,61 @@ TEST(SettingsTexts, ProviderCapabilities) {
               QStringLiteral("Modelo remoto/na nuvem: bloqueado sem permissão explícita. Ative \"Permitir "
                              "transmissão externa de evidências\" para usá-lo."));
 }
+
+// What closing the window or suspending the computer does is told for where the engine runs: an
+// engine at a loopback address is on this computer whatever the profile's kind, and suspending the
+// computer stops it; a server reached through another one is not, whatever the gateway's address.
+TEST(SettingsTexts, WhatSuspendingStopsFollowsWhereTheEngineRuns) {
+    using connection::ProcessorKind;
+    using connection::ProcessorProfile;
+    const auto profile = [](ProcessorKind kind, const char* origin, bool gateway = false) {
+        ProcessorProfile made;
+        made.id = "prof_x";
+        made.kind = kind;
+        made.origin = origin;
+        if (gateway) {
+            made.gatewayPeerID = "peer_1";
+        }
+        return made;
+    };
+    const QString local = QStringLiteral(
+        "Fechar a janela mantém o motor ativo. Suspender este computador interrompe a captura local.");
+    const QString here =
+        QStringLiteral("Fechar a janela mantém o motor ativo. Este motor roda neste computador: "
+                       "suspender o computador interrompe a captura dele.");
+    const QString away = QStringLiteral("Fechar ou suspender este computador não para o motor do servidor. "
+                                        "Reconecte para voltar a acompanhar.");
+    struct Case {
+        ProcessorProfile profile;
+        QString footer;
+        bool onThisComputer;
+    };
+    const Case cases[] = {
+        {profile(ProcessorKind::local, "http://127.0.0.1:8765"), local, true},
+        {profile(ProcessorKind::remote, "http://127.0.0.1:8801"), here, true},
+        {profile(ProcessorKind::remote, "https://localhost:8801"), here, true},
+        {profile(ProcessorKind::remote, "https://sitio.exemplo.net:8765"), away, false},
+        {profile(ProcessorKind::remote, "http://127.0.0.1:8765", true), away, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(settingsFooterText(c.profile), c.footer) << c.profile.origin;
+        EXPECT_EQ(engineOnThisComputer(c.profile), c.onThisComputer) << c.profile.origin;
+        const RemoteNotes notes = remoteNotes(c.onThisComputer);
+        EXPECT_EQ(notes.sleep.contains(QStringLiteral("interrompe também este motor")), c.onThisComputer);
+        EXPECT_FALSE((notes.where + notes.sleep + c.footer).contains(QStringLiteral("notebook")));
+    }
+}
+
+TEST(SettingsTexts, AnAbsentSectionIsNamedAndSoIsTheButtonThatSavesIt) {
+    EXPECT_EQ(absentSectionsText({{"Alertas", true}}), QString());
+    EXPECT_EQ(
+        absentSectionsText({{"Alertas", false}}),
+        QStringLiteral("O motor não enviou a seção “Alertas” dos seus ajustes: os valores mostrados nela são "
+                       "os padrões deste aplicativo, e “Salvar no motor” os envia ao motor."));
+    EXPECT_EQ(
+        absentSectionsText({{"Detecção", false}, {"Gravação", true}, {"Servidor", false}},
+                           QStringLiteral("Salvar contexto público")),
+        QStringLiteral("O motor não enviou as seções “Detecção” e “Servidor” dos seus ajustes: os valores "
+                       "mostrados nelas são os padrões deste aplicativo, e “Salvar contexto público” os "
+                       "envia ao motor."));
+}

@@ -117,6 +117,50 @@ TEST_F(SettingsWindow, CtrlTabTurnsTheTabsFromAnyControlAndFocusesTheTabBar) {
     EXPECT_EQ(QApplication::focusWidget(), view->tabs()->tabBar());
 }
 
+// Every tab is reached by keys (Ctrl+Tab), and from its tab bar Tab goes through the page's controls
+// without coming back to the bar before it has been through them.
+TEST_F(SettingsWindow, EveryTabIsReachedByKeysAndTabGoesThroughItsPage) {
+    auto view = window();
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    QTabBar* bar = view->tabs()->tabBar();
+    bar->setFocus(Qt::TabFocusReason);
+    for (int tab = 0; tab < view->tabs()->count(); ++tab) {
+        if (tab > 0) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+        }
+        spin();
+        ASSERT_EQ(view->tabs()->currentIndex(), tab);
+        ASSERT_EQ(QApplication::focusWidget(), bar);
+        QWidget* page = view->tabs()->widget(tab);
+        int inPage = 0;
+        for (int press = 0; press < 200; ++press) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget* focus = QApplication::focusWidget();
+            if (focus == bar || focus == nullptr || !page->isAncestorOf(focus)) {
+                break;
+            }
+            ++inPage;
+        }
+        // The page's own controls, all of them, before the focus leaves it.
+        int focusable = 0;
+        for (QWidget* control : page->findChildren<QWidget*>()) {
+            if (control->isVisibleTo(page) && control->isEnabled() &&
+                (control->focusPolicy() & Qt::TabFocus) && control->focusProxy() == nullptr) {
+                ++focusable;
+            }
+        }
+        EXPECT_GE(inPage, focusable) << view->tabs()->tabText(tab).toStdString()
+                                     << ": Tab left the page before it went through it";
+        EXPECT_GT(inPage, 0) << view->tabs()->tabText(tab).toStdString();
+        bar->setFocus(Qt::TabFocusReason);
+    }
+
+    view->hide();
+}
+
 TEST_F(SettingsWindow, OnAReadOnlyProcessorTheEngineTabsAreInertButScrollToTheirEnd) {
     auto view = window();
     view->show();

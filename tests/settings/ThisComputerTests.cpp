@@ -85,7 +85,7 @@ protected:
     // What the alerts tab takes of the model.
     AlertSettingsView::Parts alertParts() const {
         const app::ModelView view = model->view();
-        return {{view.link, view.linkOps, view.settings, view.settingsOps},
+        return {{view.link, view.linkOps, view.settings, view.settingsOps, view.busyKeys},
                 view.noticesOps,
                 view.launch,
                 view.catalog};
