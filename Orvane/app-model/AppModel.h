@@ -346,6 +346,9 @@ public:
     // readback of the engine's settings meanwhile settles what it shows taken (the read after the
     // write may reach the engine before the write itself does).
     bool settingsWriteUnanswered_ = false;
+    // Settings tabs' saves that got no answer: the next read of the settings tells whether the engine
+    // took them, and when it took them all their failure is settled.
+    std::vector<records::SettingsPatch> unansweredSettingsSaves_;
     void settleUnansweredSettingWrites();
     // The error notice of a settings write that got no answer, with whether all it sent shows taken
     // now and whether some of it still waits to be found applied or not: the notice of a write the

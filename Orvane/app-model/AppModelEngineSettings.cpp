@@ -40,11 +40,12 @@ void AppModel::saveSettings(records::SettingsPatch patch) {
             // A save whose answer never came may still have been applied: the settings are read
             // again at the engine's next answer, so that the tabs show what it holds. The failure is
             // told all the same.
-            const platform::ErrorHandler failed = [this](std::exception_ptr failure) {
+            const platform::ErrorHandler failed = [this, patch](std::exception_ptr failure) {
                 try {
                     std::rethrow_exception(failure);
                 } catch (const std::exception& error) {
                     if (mayHaveBeenApplied(error)) {
+                        unansweredSettingsSaves_.push_back(patch);
                         rereadSettingsWhenEngineAnswers();
                     }
                 } catch (...) {

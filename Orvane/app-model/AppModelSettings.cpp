@@ -4,6 +4,8 @@
 #include "records/Equality.h"
 #include "records/SettingsPatch.h"
 
+#include <algorithm>
+
 namespace orvane::app {
 
 SettingScope AppModel::currentScope() const {
@@ -24,6 +26,17 @@ void AppModel::syncAppliedSettings() {
     settings.recordingEnabled.mutate([&](AppliedSetting<bool>& setting) { setting.observe(enabled); });
     if (settingsWriteUnanswered_) {
         settleUnansweredSettingWrites();
+    }
+    // What the engine holds now tells whether the saves it did not answer were taken: a save it took
+    // carries no failure.
+    if (!unansweredSettingsSaves_.empty() && held) {
+        const bool taken = std::all_of(
+            unansweredSettingsSaves_.begin(), unansweredSettingsSaves_.end(),
+            [&held](const records::SettingsPatch& patch) { return records::changesNothing(patch, *held); });
+        unansweredSettingsSaves_.clear();
+        if (taken) {
+            settleFailures("settings");
+        }
     }
 }
 

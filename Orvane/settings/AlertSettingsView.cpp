@@ -202,8 +202,13 @@ bool AlertSettingsView::hasPortugueseVoice() const {
 
 void AlertSettingsView::refresh() {
     (void)model_.link.api.get();
-    if (gate_.renew(model_.linkOps.currentGeneration())) {
+    // Another processor: the form starts over. A new connection to the same one keeps what the
+    // operator typed; either waits for the engine's values again.
+    const FormGate::Renewal renewal = gate_.renew(model_.linkOps.currentGeneration());
+    if (renewal == FormGate::Renewal::otherProcessor) {
         form_.reset();
+    }
+    if (renewal != FormGate::Renewal::none) {
         seen_.reset();
     }
     const bool answering = followOwnSave("settings");

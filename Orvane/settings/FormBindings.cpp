@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace orvane::settings {
 
@@ -108,14 +109,18 @@ void SliderBinding::show() {
     control_->setValue(tickFor(value()));
 }
 
-bool FormGate::renew(const connection::EndpointGeneration& current) {
+FormGate::Renewal FormGate::renew(const connection::EndpointGeneration& current) {
     if (seen_ == current) {
-        return false;
+        return Renewal::none;
     }
-    const bool first = !seen_.has_value();
-    seen_ = current;
+    const std::optional<connection::EndpointGeneration> before = std::exchange(seen_, current);
     loaded_.reset();
-    return !first;
+    if (!before) {
+        return Renewal::none;
+    }
+    return before->profileID == current.profileID && before->origin == current.origin
+               ? Renewal::sameProcessor
+               : Renewal::otherProcessor;
 }
 
 } // namespace orvane::settings

@@ -389,9 +389,17 @@ private:
 // For which endpoint generation a tab's form holds the engine's values.
 class FormGate {
 public:
-    // Answers true when `current` is another generation than the one last seen: the form must go
-    // back to its initial values and is no longer loaded.
-    bool renew(const connection::EndpointGeneration& current);
+    enum class Renewal {
+        // The generation last seen (or the first one).
+        none,
+        // A new connection to the same processor (a reconnect, its profile saved again): the form is
+        // no longer loaded, and keeps what the operator typed for that processor.
+        sameProcessor,
+        // Another processor (or another address): the form goes back to its initial values.
+        otherProcessor,
+    };
+    // Notes `current`; any renewal leaves the form no longer loaded.
+    Renewal renew(const connection::EndpointGeneration& current);
     void markLoaded(const connection::EndpointGeneration& current) { loaded_ = current; }
     bool loadedFor(const connection::EndpointGeneration& current) const { return loaded_ == current; }
 

@@ -279,11 +279,15 @@ void IntelligenceSettings::updateDependents() {
 void IntelligenceSettings::refresh() {
     (void)model_.link.api.get();
     const connection::EndpointGeneration current = model_.linkOps.currentGeneration();
-    const bool renewed = providerGate_.renew(current);
+    // Another processor: the form starts over. A new connection to the same one keeps what the
+    // operator typed; either waits for the engine's values again.
+    const FormGate::Renewal renewal = providerGate_.renew(current);
     contextGate_.renew(current);
-    if (renewed) {
+    if (renewal == FormGate::Renewal::otherProcessor) {
         provider_.reset();
         context_.reset();
+    }
+    if (renewal != FormGate::Renewal::none) {
         seenSettings_.reset();
         seenProvider_.reset();
     }

@@ -316,11 +316,14 @@ void MonitoringSettings::updateSaveButton() {
 }
 
 void MonitoringSettings::refresh() {
-    // A renewed connection or another processor: the form starts over and waits for that engine's
-    // values.
     (void)model_.link.api.get();
-    if (gate_.renew(model_.linkOps.currentGeneration())) {
+    // Another processor: the form starts over. A new connection to the same one keeps what the
+    // operator typed; either waits for the engine's values again.
+    const FormGate::Renewal renewal = gate_.renew(model_.linkOps.currentGeneration());
+    if (renewal == FormGate::Renewal::otherProcessor) {
         form_.reset();
+    }
+    if (renewal != FormGate::Renewal::none) {
         seen_.reset();
         updateDependents();
     }

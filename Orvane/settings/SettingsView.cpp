@@ -17,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QShortcut>
+#include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -116,7 +117,17 @@ SettingsView::SettingsView(Parts model, SavePrefs savePrefs, QWidget* parent)
     shell::NoticeToastLayer::inStrip({model_.noticeBoard, model_.noticesOps}, this, stack,
                                      QStringLiteral("settings"));
 
-    connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) {
+    // The box of the pages is read as the focus enters it: by the tab shown, not as a bare "layered
+    // pane".
+    auto* pages = tabs_->findChild<QStackedWidget*>();
+    const auto namePages = [this, pages](int index) {
+        if (pages != nullptr && index >= 0 && index < static_cast<int>(entries_.size())) {
+            pages->setAccessibleName(entries_[static_cast<std::size_t>(index)].label);
+        }
+    };
+    namePages(tabs_->currentIndex());
+    connect(tabs_, &QTabWidget::currentChanged, this, [this, namePages](int index) {
+        namePages(index);
         if (index < 0 || index >= static_cast<int>(entries_.size())) {
             return;
         }

@@ -213,8 +213,13 @@ void StorageSettingsView::save() {
 
 void StorageSettingsView::refresh() {
     (void)model_.link.api.get();
-    if (gate_.renew(model_.linkOps.currentGeneration())) {
+    // Another processor: the form starts over. A new connection to the same one keeps what the
+    // operator typed; either waits for the engine's values again.
+    const FormGate::Renewal renewal = gate_.renew(model_.linkOps.currentGeneration());
+    if (renewal == FormGate::Renewal::otherProcessor) {
         form_.reset();
+    }
+    if (renewal != FormGate::Renewal::none) {
         pruneWorstFirst_->control()->setEnabled(autoPruneEvents_->value());
         seen_.reset();
     }

@@ -20,6 +20,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <algorithm>
 #include <chrono>
 
 namespace orvane::settings::testing {
@@ -41,6 +42,11 @@ protected:
         field->selectAll();
         QTest::keyClicks(field, text);
         QTest::keyClick(field, Qt::Key_Return);
+    }
+
+    bool unreadNotice(const std::string& text) const {
+        const auto& items = model->noticeBoard.notices.peek().items;
+        return std::ranges::any_of(items, [&](const auto& item) { return item.text == text && !item.read; });
     }
 
     static int tabIndex(const SettingsView& view, SettingsTab tab) {
@@ -195,6 +201,8 @@ TEST_F(EngineTabEdits, ASaveWithoutAnswerIsShownUnderWayAndReadAgainWhenTheEngin
     spin();
     EXPECT_TRUE(saving->isHidden());
     EXPECT_TRUE(storage.hasEdits()) << "no answer: the typed budget stays, marked";
+    const std::string timedOut = "Salvar ajustes: O motor não respondeu a tempo.";
+    EXPECT_TRUE(unreadNotice(timedOut));
     release();
     ASSERT_TRUE(waitUntil(
         [&] { return engineObject("/settings")["storage"].toObject()["budget_mb"].toDouble() == 30000; }));
@@ -212,6 +220,8 @@ TEST_F(EngineTabEdits, ASaveWithoutAnswerIsShownUnderWayAndReadAgainWhenTheEngin
     EXPECT_FALSE(storage.hasEdits());
     EXPECT_EQ(find<NumberField>(storage, "budget")->value(), 30000);
     EXPECT_EQ(state->text(), QStringLiteral("Espaço OK"));
+    EXPECT_FALSE(unreadNotice(timedOut)) << "a save the engine took carries no failure";
+    EXPECT_EQ(noticeTexts(), std::vector<std::string>{timedOut}) << "kept in the history";
 }
 
 // Settings without a tab's section: the tab says so, and saves the values it shows.

@@ -156,15 +156,20 @@ TEST(FormBindings, AComboShowsAnEngineValueOutsideItsChoicesAsOneMore) {
 }
 
 TEST(FormBindings, TheGateOpensOnlyForTheGenerationItWasLoadedFor) {
+    using Renewal = FormGate::Renewal;
     FormGate gate;
     const orvane::connection::EndpointGeneration first{"prof_local", "http://127.0.0.1:1", 1};
     const orvane::connection::EndpointGeneration second{"prof_local", "http://127.0.0.1:1", 2};
-    EXPECT_FALSE(gate.renew(first)) << "the first generation finds the form as built";
+    const orvane::connection::EndpointGeneration moved{"prof_local", "http://127.0.0.1:2", 3};
+    const orvane::connection::EndpointGeneration other{"prof_A1", "http://127.0.0.1:2", 4};
+    EXPECT_EQ(gate.renew(first), Renewal::none) << "the first generation finds the form as built";
     EXPECT_FALSE(gate.loadedFor(first));
     gate.markLoaded(first);
     EXPECT_TRUE(gate.loadedFor(first));
-    EXPECT_FALSE(gate.renew(first));
-    EXPECT_TRUE(gate.renew(second));
+    EXPECT_EQ(gate.renew(first), Renewal::none);
+    EXPECT_EQ(gate.renew(second), Renewal::sameProcessor) << "a reconnect keeps the operator's edits";
     EXPECT_FALSE(gate.loadedFor(second));
     EXPECT_FALSE(gate.loadedFor(first));
+    EXPECT_EQ(gate.renew(moved), Renewal::otherProcessor) << "another address";
+    EXPECT_EQ(gate.renew(other), Renewal::otherProcessor);
 }

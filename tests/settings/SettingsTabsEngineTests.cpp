@@ -128,6 +128,7 @@ TEST_F(SettingsTabs, AnotherProcessorsFormIsNeverSentToTheEngineInUse) {
     click(monitoring, "lanMode");
 
     // Another processor: its settings are not read yet. The edited form is gone and cannot be sent.
+    model->epochs.current.profileID = "prof_other";
     renewGeneration();
     model->settings.engineSettings.set(std::nullopt);
     spin();
@@ -159,12 +160,14 @@ TEST_F(SettingsTabs, AnotherProcessorsFormIsNeverSentToTheEngineInUse) {
     EXPECT_EQ(sent["server"]["bind_host"].toString(), QStringLiteral("192.168.0.10"));
     EXPECT_TRUE(sent["server"]["lan_mode"].toBool()) << "the new engine's value";
 
-    // A reconnect to the same engine keeps its settings: the form reloads them at once.
+    // A reconnect to the same engine keeps its settings, and what the operator typed since: the form
+    // reloads the others at once.
     host->clear();
     QTest::keyClicks(host, QStringLiteral("10.0.0.1"));
     renewGeneration();
     spin();
-    EXPECT_EQ(host->text(), QStringLiteral("192.168.0.10"));
+    EXPECT_EQ(host->text(), QStringLiteral("10.0.0.1"));
+    EXPECT_TRUE(monitoring.hasEdits());
     EXPECT_TRUE(find<QPushButton>(monitoring, "saveButton")->isEnabled());
 }
 
