@@ -657,6 +657,7 @@ def settings_tab_stays(app, listener, args, faults):
             faults.append("settings › Processadores: Tab moves the focus to nothing")
             break
         if stop.name == "Adicionar servidor…":
+            print(f"settings › Processadores: Tab goes through {len(seen)} stops to \"Adicionar servidor…\"")
             break
         if stop.role in (pyatspi.ROLE_PAGE_TAB, pyatspi.ROLE_PAGE_TAB_LIST):
             after = seen[-1] if seen else "the tab bar"
@@ -702,6 +703,7 @@ def profile_editor_refusal(app, listener, args, faults):
         return
     listener.pump(max(args.settle, 3.0))
     said = listener.notifications[seen:]
+    print(f"profile editor: the refused test said {said!r}")
     if not any("recusou" in text or "não" in text for text in said):
         faults.append(f"profile editor: the refused test is not spoken (notifications: {said!r})")
     try:
