@@ -8,7 +8,6 @@
 #include <QFocusEvent>
 #include <QPointer>
 #include <QScrollBar>
-#include <QWheelEvent>
 #include <QWidget>
 
 namespace orvane::widgets {
@@ -71,9 +70,9 @@ bool passingAway(Qt::FocusReason reason) {
            QApplication::activePopupWidget() != nullptr;
 }
 
-// Hands a wheel event that reached an unfocused value control to the widgets behind it, each in its
-// own coordinates, until one takes it (a scroll area's viewport) or the window is reached. Qt does
-// not pass on a wheel event it did not get from the system, so the filter walks up itself.
+// Leaves a wheel event that reached an unfocused value control unhandled: Qt then offers it to the
+// widgets behind it, each in its own coordinates, until one takes it (a scroll area's viewport) or the
+// window is reached.
 class WheelFilter : public QObject {
 public:
     using QObject::QObject;
@@ -110,19 +109,7 @@ protected:
         if (widget->hasFocus() && WheelGuard::taken(widget)) {
             return false;
         }
-        auto* wheel = static_cast<QWheelEvent*>(event);
-        QPointF position = wheel->position();
-        for (QWidget* behind = widget; !behind->isWindow() && behind->parentWidget() != nullptr;) {
-            position += behind->pos();
-            behind = behind->parentWidget();
-            QWheelEvent passed(position, wheel->globalPosition(), wheel->pixelDelta(), wheel->angleDelta(),
-                               wheel->buttons(), wheel->modifiers(), wheel->phase(), wheel->inverted(),
-                               wheel->source(), wheel->pointingDevice());
-            QCoreApplication::sendEvent(behind, &passed);
-            if (passed.isAccepted()) {
-                break;
-            }
-        }
+        event->ignore();
         return true;
     }
 };

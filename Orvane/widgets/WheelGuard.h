@@ -7,6 +7,10 @@
 // or its shortcut. A control that got the focus otherwise (a tab switch, a dialog opening, code,
 // the control that had it disabled or hidden) is not taken until the operator clicks it. Scroll
 // bars are left alone.
+//
+// An untaken control ignores the wheel and Qt hands the event up its parents. Qt does so only for a
+// wheel event that came from the system: one sent by code stays with its receiver, so it scrolls
+// nothing (and edits nothing).
 
 #include <Qt>
 

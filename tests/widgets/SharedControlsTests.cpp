@@ -26,6 +26,7 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <QSpinBox>
+#include <QSpontaneKeyEvent>
 #include <QTest>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -54,11 +55,14 @@ QColor pixel(QWidget& widget, double x, double y) {
     return image.pixelColor(static_cast<int>(image.width() * x), static_cast<int>(image.height() * y));
 }
 
+// A notch of the wheel over `target`, delivered as one from the system is (as QTest delivers keys),
+// so Qt hands it on to the parents when `target` ignores it.
 void turnWheel(QWidget* target, int notch = -120) {
     const QPointF centre(target->width() / 2.0, target->height() / 2.0);
     QWheelEvent wheel(centre, target->mapToGlobal(centre), QPoint(), QPoint(0, notch), Qt::NoButton,
                       Qt::NoModifier, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(target, &wheel);
+    QSpontaneKeyEvent::setSpontaneous(&wheel);
+    QApplication::instance()->notify(target, &wheel);
 }
 
 struct ValueControl {
@@ -116,6 +120,14 @@ TEST_F(SharedControls, TheWheelScrollsThePageOverAValueControlAndEditsOnlyOneThe
         EXPECT_EQ(control->focusPolicy(), Qt::StrongFocus);
 
         const int before = kind.value(control);
+        // A wheel event sent by code stays where it was sent: it edits nothing and scrolls nothing.
+        const QPointF centre(control->width() / 2.0, control->height() / 2.0);
+        QWheelEvent sent(centre, control->mapToGlobal(centre), QPoint(), QPoint(0, -120), Qt::NoButton,
+                         Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(control, &sent);
+        EXPECT_EQ(kind.value(control), before);
+        EXPECT_EQ(page.verticalScrollBar()->value(), 0);
+
         turnWheel(control);
         EXPECT_EQ(kind.value(control), before) << "an unfocused control keeps its value";
         EXPECT_GT(page.verticalScrollBar()->value(), 0) << "the page scrolled instead";
