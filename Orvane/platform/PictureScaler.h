@@ -4,16 +4,24 @@
 // copied onto a screen as it is). A picture made at the size a view shows it is then painted
 // without any scaling.
 //
-// - Planar 4:2:0, 4:2:2 and 4:4:4 YUV that is not reduced past half (a JPEG's planes at the
-//   decoder's nearest scale, a video frame shown at least half its size) is resized plane by plane
-//   (`PlaneResizer`, a linear filter) and converted into pixels at the new size by libyuv (a JPEG's
-//   in the whole range, a video frame's in the video range): the small planes cost a fraction of
-//   the pixels they become. A JPEG's other subsamplings and grey are turned into pixels at their own
-//   size (TurboJPEG) and those resized by libyuv's linear filter. A frame's whole picture and its
-//   shown one (`scaledAndWhole`) are the whole planes converted and the resized planes converted.
-// - Planes reduced further are resized as planes (libswscale, every source pixel averaged in) and
-//   converted at the new size after; so are the formats the converters above do not read.
-// - A 32-bit picture is resized as it is (libswscale).
+// Each case takes one road:
+// - Planar 4:2:0, 4:2:2 and 4:4:4 YUV (a JPEG's in the whole range, a video frame's in the video
+//   range) shown at least half its size, whole or band by band (`scaledInBands`): the planes are
+//   resized by `PlaneResizer` (our own linear filter) and converted into pixels at the new size by
+//   libyuv. The small planes cost a fraction of the pixels they become, and libyuv's own plane
+//   scaler (`I420Scale`, bilinear) with the same conversion took about four times as long here:
+//   1.07 to 1.32 ms against 0.25 to 0.31 ms for a 1280 x 720 picture shown at 1102 x 620 (three
+//   runs, back to back).
+// - A JPEG's other subsamplings (4:4:0, 4:1:1) and grey shown at least half their size: turned into
+//   pixels at their own size by TurboJPEG (the only converter here that reads them) and those
+//   resized by libyuv's linear filter (`ARGBScale`). `scaledAndWhole` makes the shown picture of
+//   these from the whole one's pixels, so the planes are converted once.
+// - Planes reduced past half, and a video frame's other planar formats at another size: resized as
+//   planes by libswscale, whose filters average every source pixel in where the linear filters
+//   above would skip lines (a video frame's reduction by its area filter, which costs about half
+//   the widened bilinear one), then converted at the new size: a JPEG's by TurboJPEG, a video
+//   frame's by libswscale.
+// - Anything else, a 32-bit picture among them: libswscale in one step.
 // Shrinking filters every source pixel into the result (no skipped lines), enlarging interpolates
 // linearly.
 //

@@ -126,20 +126,40 @@ __attribute__((target("avx2"))) void runsAvx2(const std::uint8_t* line, const in
 
 #endif
 
-enum class Vectors { none, ssse3, avx2 };
-
-Vectors vectors() {
+bool processorRuns(PlaneResizer::Code code) {
+    switch (code) {
 #ifdef ORVANE_PLANE_RESIZER_X86
-    static const Vectors found = __builtin_cpu_supports("avx2")    ? Vectors::avx2
-                                 : __builtin_cpu_supports("ssse3") ? Vectors::ssse3
-                                                                   : Vectors::none;
-    return found;
-#else
-    return Vectors::none;
+    case PlaneResizer::Code::avx2:
+        return __builtin_cpu_supports("avx2");
+    case PlaneResizer::Code::ssse3:
+        return __builtin_cpu_supports("ssse3");
 #endif
+    case PlaneResizer::Code::plain:
+        return true;
+    default:
+        return false;
+    }
 }
 
 } // namespace
+
+PlaneResizer::Code PlaneResizer::bestCode() {
+    static const Code found = processorRuns(Code::avx2)    ? Code::avx2
+                              : processorRuns(Code::ssse3) ? Code::ssse3
+                                                           : Code::plain;
+    return found;
+}
+
+bool PlaneResizer::setCode(Code code) {
+    if (code == Code::best) {
+        code = bestCode();
+    }
+    if (!processorRuns(code)) {
+        return false;
+    }
+    code_ = code;
+    return true;
+}
 
 bool PlaneResizer::resizes(QSize from, QSize to) {
     return !from.isEmpty() && !to.isEmpty() && std::int64_t(to.width()) * 2 >= from.width() &&
@@ -203,17 +223,16 @@ bool PlaneResizer::resize(const std::uint8_t* source, int sourceStride, QSize fr
 
 void PlaneResizer::resizeLine(int y, const std::uint8_t* upper, const std::uint8_t* lower,
                               std::uint8_t* out) {
-    const Vectors code = code_ == Code::plain ? Vectors::none : vectors();
     const int runs = writtenWidth(to_.width()) / 8;
     const int weight = lineWeight_[std::size_t(y)];
     const std::uint8_t* line = upper;
     if (weight != 0) {
-        switch (code) {
+        switch (code_) {
 #ifdef ORVANE_PLANE_RESIZER_X86
-        case Vectors::avx2:
+        case Code::avx2:
             blendAvx2(upper, lower, weight, blended_.data(), from_.width());
             break;
-        case Vectors::ssse3:
+        case Code::ssse3:
             blendSsse3(upper, lower, weight, blended_.data(), from_.width());
             break;
 #endif
@@ -223,12 +242,12 @@ void PlaneResizer::resizeLine(int y, const std::uint8_t* upper, const std::uint8
         }
         line = blended_.data();
     }
-    switch (code) {
+    switch (code_) {
 #ifdef ORVANE_PLANE_RESIZER_X86
-    case Vectors::avx2:
+    case Code::avx2:
         runsAvx2(line, runStart_.data(), runShuffle_.data(), runWeights_.data(), out, runs);
         break;
-    case Vectors::ssse3:
+    case Code::ssse3:
         runsSsse3(line, runStart_.data(), runShuffle_.data(), runWeights_.data(), out, runs);
         break;
 #endif

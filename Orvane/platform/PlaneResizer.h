@@ -49,13 +49,16 @@ public:
     bool blends(int line) const { return lineWeight_[std::size_t(line)] != 0; }
     void resizeLine(int line, const std::uint8_t* upper, const std::uint8_t* lower, std::uint8_t* target);
 
-    // Which code runs: the vector code the processor has, or the plain code (for tests, which
-    // compare the two).
-    enum class Code { best, plain };
-    void setCode(Code code) { code_ = code; }
+    // Which code runs: the best the processor has (AVX2, else SSSE3, else the plain code), or, for
+    // tests that compare them, one named path. False, with the code as it was, when the processor
+    // cannot run the one named.
+    enum class Code { best, avx2, ssse3, plain };
+    bool setCode(Code code);
 
 private:
-    Code code_ = Code::best;
+    // The code that runs (never `best`): chosen once, so a line costs no look-up.
+    Code code_ = bestCode();
+    static Code bestCode();
     QSize from_;
     QSize to_;
     // For each run of eight output samples: the first source sample of its window, the shuffle that

@@ -47,13 +47,15 @@ struct Resized {
 Resized resize(const Plane& plane, QSize to, PlaneResizer::Code code, int extra = 0) {
     Resized out(to, PlaneResizer::writtenWidth(to.width()) + extra, 0xA5);
     PlaneResizer resizer;
-    resizer.setCode(code);
+    EXPECT_TRUE(resizer.setCode(code));
     EXPECT_TRUE(
         resizer.resize(plane.samples.data(), plane.stride, plane.size, out.samples.data(), out.stride, to));
     return out;
 }
 
-TEST(PlaneResizer, TheVectorCodeGivesThePlainCodesSamples) {
+// Each vector path the processor runs, forced in turn: an AVX2 processor would otherwise never run
+// the SSSE3 path (nor the AVX2 path's SSSE3 tail on a width of a single run).
+TEST(PlaneResizer, EachVectorPathGivesThePlainCodesSamples) {
     struct Case {
         QSize from, to;
     };
@@ -62,28 +64,47 @@ TEST(PlaneResizer, TheVectorCodeGivesThePlainCodesSamples) {
         {{640, 360}, {551, 310}},   // its chroma
         {{1920, 1080}, {1060, 596}},
         {{1920, 1080}, {960, 540}}, // exactly half
+        {{3840, 2160}, {2049, 1081}},
         {{17, 9}, {9, 5}},
         {{101, 77}, {200, 150}}, // larger
         {{8, 8}, {8, 8}},
         {{1, 1}, {1, 1}},
         {{2, 1}, {1, 1}},
+        {{1, 37}, {1, 20}}, // one sample wide
+        {{1, 1}, {13, 3}},
         {{33, 3}, {31, 2}},
         {{320, 240}, {275, 206}},
         {{15, 16}, {24, 9}},
     };
-    std::mt19937 random(7);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.from.width() << "x" << c.from.height() << " to " << c.to.width()
-                                        << "x" << c.to.height());
-        Plane plane(c.from, c.from.width() + 3);
-        std::generate(plane.samples.begin(), plane.samples.end(), [&] { return std::uint8_t(random()); });
-        const Resized vector = resize(plane, c.to, PlaneResizer::Code::best, 5);
-        const Resized plain = resize(plane, c.to, PlaneResizer::Code::plain, 5);
-        for (int y = 0; y < c.to.height(); ++y) {
-            for (int x = 0; x < c.to.width(); ++x) {
-                ASSERT_EQ(vector.at(x, y), plain.at(x, y)) << "at " << x << "," << y;
+    struct Path {
+        const char* name;
+        PlaneResizer::Code code;
+    };
+    const Path paths[] = {{"AVX2", PlaneResizer::Code::avx2}, {"SSSE3", PlaneResizer::Code::ssse3}};
+    int compared = 0;
+    for (const Path& path : paths) {
+        SCOPED_TRACE(path.name);
+        if (!PlaneResizer().setCode(path.code)) {
+            continue; // not on this processor
+        }
+        ++compared;
+        std::mt19937 random(7);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.from.width() << "x" << c.from.height() << " to "
+                                            << c.to.width() << "x" << c.to.height());
+            Plane plane(c.from, c.from.width() + 3);
+            std::generate(plane.samples.begin(), plane.samples.end(), [&] { return std::uint8_t(random()); });
+            const Resized vector = resize(plane, c.to, path.code, 5);
+            const Resized plain = resize(plane, c.to, PlaneResizer::Code::plain, 5);
+            for (int y = 0; y < c.to.height(); ++y) {
+                for (int x = 0; x < c.to.width(); ++x) {
+                    ASSERT_EQ(vector.at(x, y), plain.at(x, y)) << "at " << x << "," << y;
+                }
             }
         }
+    }
+    if (compared == 0) {
+        GTEST_SKIP() << "the processor runs neither vector path";
     }
 }
 
