@@ -3,10 +3,13 @@
 #include "widgets/AccessibleView.h"
 
 #include <QApplication>
+#include <QChildEvent>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace orvane::widgets {
 
@@ -68,6 +71,105 @@ QWidget* windowFor(QWidget* near) {
     return window != nullptr ? outsideDialogs(window) : nullptr;
 }
 
+void showSign(QWidget* window, const QString& said) {
+    QList<AnnouncementSign*> signs = window->findChildren<AnnouncementSign*>(
+        QString::fromLatin1(Announcement::signName), Qt::FindDirectChildrenOnly);
+    // The oldest are first among the children; they make room for the new one.
+    for (qsizetype i = 0; i + Announcement::keptPerWindow <= signs.size(); ++i) {
+        delete signs[i];
+    }
+    auto* sign = new AnnouncementSign(said, window);
+    // Shown at once, while the window is shown: the moment a screen reader speaks it.
+    sign->show();
+    QTimer::singleShot(Announcement::keptMs, sign, [sign] { sign->deleteLater(); });
+}
+
+// What waits for the application to settle, and the watch on its views that tells when it has:
+// the watch is on only while something waits.
+class SettleWatch final : public QObject {
+public:
+    static SettleWatch& instance() {
+        static QPointer<SettleWatch> watch;
+        if (!watch) {
+            watch = new SettleWatch;
+        }
+        return *watch;
+    }
+
+    void add(QWidget* window, const QString& said) {
+        if (waiting_.empty()) {
+            qApp->installEventFilter(this);
+            longest_.start();
+        }
+        waiting_.push_back({window, said});
+        quiet_.start();
+    }
+
+    bool waiting() const { return !waiting_.empty(); }
+
+    void sayAll() {
+        quiet_.stop();
+        longest_.stop();
+        qApp->removeEventFilter(this);
+        for (const Waiting& text : std::exchange(waiting_, {})) {
+            // A window that went with what it had to say takes it along; one that hid meanwhile
+            // leaves it to the window the operator is in.
+            if (!text.window) {
+                continue;
+            }
+            QWidget* window = text.window->isVisible() ? text.window.data() : windowFor(nullptr);
+            if (window != nullptr) {
+                showSign(window, text.said);
+            }
+        }
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (!watched->isWidgetType()) {
+            return false;
+        }
+        switch (event->type()) {
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::ChildRemoved:
+        case QEvent::ParentChange:
+            quiet_.start();
+            break;
+        case QEvent::ChildAdded:
+            // A view added, not the timers and animations the views keep.
+            if (const QObject* child = static_cast<QChildEvent*>(event)->child();
+                child != nullptr && child->isWidgetType()) {
+                quiet_.start();
+            }
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    struct Waiting {
+        QPointer<QWidget> window;
+        QString said;
+    };
+
+    SettleWatch()
+        : QObject(qApp) {
+        quiet_.setSingleShot(true);
+        quiet_.setInterval(Announcement::quietMs);
+        longest_.setSingleShot(true);
+        longest_.setInterval(Announcement::longestWaitMs);
+        connect(&quiet_, &QTimer::timeout, this, &SettleWatch::sayAll);
+        connect(&longest_, &QTimer::timeout, this, &SettleWatch::sayAll);
+    }
+
+    std::vector<Waiting> waiting_;
+    QTimer quiet_;
+    QTimer longest_;
+};
+
 } // namespace
 
 void Announcement::say(QWidget* near, const QString& text) {
@@ -76,16 +178,15 @@ void Announcement::say(QWidget* near, const QString& text) {
     if (said.isEmpty() || window == nullptr) {
         return;
     }
-    QList<AnnouncementSign*> signs =
-        window->findChildren<AnnouncementSign*>(QString::fromLatin1(signName), Qt::FindDirectChildrenOnly);
-    // The oldest are first among the children; they make room for the new one.
-    for (qsizetype i = 0; i + keptPerWindow <= signs.size(); ++i) {
-        delete signs[i];
-    }
-    auto* sign = new AnnouncementSign(said, window);
-    // Shown at once, while the window is shown: the moment a screen reader speaks it.
-    sign->show();
-    QTimer::singleShot(keptMs, sign, [sign] { sign->deleteLater(); });
+    SettleWatch::instance().add(window, said);
+}
+
+bool Announcement::waiting() {
+    return SettleWatch::instance().waiting();
+}
+
+void Announcement::sayWaitingNow() {
+    SettleWatch::instance().sayAll();
 }
 
 } // namespace orvane::widgets

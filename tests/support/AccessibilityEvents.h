@@ -4,6 +4,8 @@
 // bridge. A test counts them (no event where nothing changed) and reads what was announced (the
 // notifications that showed) and where the focus went.
 
+#include "widgets/Announcement.h"
+
 #include <QAccessible>
 #include <QObject>
 #include <QPointer>
@@ -69,7 +71,9 @@ public:
     void clear() { events_.clear(); }
 
     // The texts of the notifications that showed, in order: what a screen reader spoke on sight.
+    // What still waits for the application to settle is shown first.
     QStringList announced() const {
+        widgets::Announcement::sayWaitingNow();
         QStringList said;
         for (const Event& event : events_) {
             if (event.type == QAccessible::ObjectShow && event.role == QAccessible::Notification) {
@@ -190,7 +194,9 @@ private:
 
 // What the notifications shown in `window` say, oldest first: what a screen reader spoke there (a
 // window keeps its latest few), read from their accessible interfaces, so without a bridge too.
+// What still waits for the application to settle is shown first.
 inline QStringList announcementsIn(QWidget* window) {
+    widgets::Announcement::sayWaitingNow();
     QStringList said;
     for (QObject* child : window->children()) {
         auto* widget = qobject_cast<QWidget*>(child);

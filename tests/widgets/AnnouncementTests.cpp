@@ -2,6 +2,7 @@
 // concerns, while the keyboard focus stays where it was.
 
 #include "support/AccessibilityEvents.h"
+#include "support/WaitUntil.h"
 #include "widgets/Announcement.h"
 #include "widgets/AppStyle.h"
 #include "widgets/ComboReading.h"
@@ -70,6 +71,51 @@ TEST(Announcement, KeepsOnlyTheNewestSignsOfAWindowAndSpeaksInTheActiveOneWithou
     Announcement::say(&hidden, QStringLiteral("Motor não responde."));
     EXPECT_EQ(announcementsIn(&window).back(), QStringLiteral("Motor não responde."));
     EXPECT_TRUE(hidden.findChildren<QWidget*>(Announcement::signName).isEmpty());
+}
+
+// An outcome comes with the changes its own action makes (a sheet closes, a list is built again):
+// its sign waits until they are over, so that a screen reader flooded with them does not drop it,
+// and nothing said meanwhile is lost or comes out of order.
+TEST(Announcement, WaitsForTheChangesOfItsActionAndThenSaysEverythingInOrder) {
+    QWidget window;
+    window.resize(300, 200);
+    auto* list = new QWidget(&window);
+    new QVBoxLayout(list);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(orvane::testing::waitUntil([] { return !Announcement::waiting(); }));
+
+    Announcement::say(&window, QStringLiteral("Câmera salva."));
+    // The list that the save builds again, after the outcome was told.
+    std::vector<QWidget*> rows;
+    for (int i = 0; i < 40; ++i) {
+        auto* row = new QLabel(QStringLiteral("Fonte %1").arg(i), list);
+        list->layout()->addWidget(row);
+        row->show();
+        rows.push_back(row);
+    }
+    Announcement::say(&window, QStringLiteral("Fonte ativada."));
+    EXPECT_TRUE(Announcement::waiting());
+    EXPECT_TRUE(window.findChildren<QWidget*>(Announcement::signName).isEmpty())
+        << "said amid the changes of its own action";
+
+    // Once the window has settled, both are said, in the order they were said, after every row.
+    ASSERT_TRUE(orvane::testing::waitUntil([] { return !Announcement::waiting(); }));
+    const QList<QWidget*> signs = window.findChildren<QWidget*>(Announcement::signName);
+    ASSERT_EQ(signs.size(), 2);
+    EXPECT_EQ(announcementsIn(&window), (QStringList{"Câmera salva.", "Fonte ativada."}));
+    const QObjectList& order = window.children();
+    EXPECT_GT(order.indexOf(signs.front()), order.indexOf(list));
+
+    // A window that hid meanwhile leaves its text to the active window.
+    QWidget sheet;
+    sheet.show();
+    Announcement::say(&sheet, QStringLiteral("Perfil salvo."));
+    sheet.hide();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(orvane::testing::waitUntil([] { return !Announcement::waiting(); }));
+    EXPECT_EQ(announcementsIn(&window).back(), QStringLiteral("Perfil salvo."));
 }
 
 // A screen reader reads a notification inside a dialog after the dialog's whole text: what a dialog
