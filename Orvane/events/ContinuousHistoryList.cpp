@@ -2,6 +2,7 @@
 
 #include "events/ContinuousHistoryTexts.h"
 #include "presentation/Theme.h"
+#include "widgets/FocusRing.h"
 #include "widgets/Typography.h"
 
 #include <QFontMetrics>
@@ -99,6 +100,10 @@ void ContinuousSegmentDelegate::paint(QPainter* painter, const QStyleOptionViewI
     if (index.data(ContinuousSegmentListModel::DiscontinuityRole).toBool()) {
         drawLine(captionFont(), Theme::orange(),
                  QString::fromUtf8(ContinuousHistoryTexts::discontinuityText));
+    }
+    // The current row while the list holds the keyboard focus.
+    if (option.state & QStyle::State_HasFocus) {
+        widgets::paintFocusRing(*painter, QRectF(option.rect), 4);
     }
     painter->restore();
 }

@@ -4,6 +4,7 @@
 #include "presentation/Theme.h"
 #include "records/Formatters.h"
 #include "shell/NoticeLevelStyle.h"
+#include "widgets/AccessibleText.h"
 #include "widgets/PaintedText.h"
 #include "widgets/PlainSymbolButton.h"
 #include "widgets/RepeatBadge.h"
@@ -47,8 +48,10 @@ NoticeCenterRow::NoticeCenterRow(app::NoticesOperations& notices, const notices:
     text_->setAccessibleRole(QAccessible::ListItem);
     text_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     text_->setFocusPolicy(Qt::StrongFocus);
-    text_->setStyleSheet(QStringLiteral("QLabel:focus { border: 1px solid %1; border-radius: 3px; }")
-                             .arg(Theme::css(Theme::cyan())));
+    // The focus mark's light ring (see FocusRing), kept in place while unfocused so the text never moves.
+    text_->setStyleSheet(QStringLiteral("QLabel { border: 2px solid transparent; border-radius: 4px; }"
+                                        "QLabel:focus { border-color: %1; }")
+                             .arg(Theme::css(Theme::textPrimary())));
 
     const QFont caption2 = widgets::Typography::caption2();
     time_ = new widgets::PaintedText(QString(), caption2, Theme::textTertiary(), this);
@@ -97,6 +100,10 @@ NoticeCenterRow::NoticeCenterRow(app::NoticesOperations& notices, const notices:
     display(item);
 }
 
+QString NoticeCenterRow::removeName(const notices::NoticeItem& item) {
+    return QStringLiteral("Apagar do histórico: ") + QString::fromStdString(item.text);
+}
+
 QWidget* NoticeCenterRow::firstStop() const {
     return text_;
 }
@@ -129,6 +136,8 @@ void NoticeCenterRow::display(const notices::NoticeItem& item) {
     if (text_->QWidget::accessibleDescription() != description) {
         text_->setAccessibleDescription(description);
     }
+    // Each row's button says which notice it removes.
+    widgets::setAccessibleName(remove_, removeName(item));
 }
 
 } // namespace orvane::shell

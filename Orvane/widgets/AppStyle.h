@@ -1,7 +1,10 @@
 #pragma once
 // The application's look, set once at start: Qt's Fusion style with the dark palette, dark-theme
-// check boxes whose unchecked box stays plainly visible, combo boxes whose long choices are cut
-// with "…" and read whole in their tooltip, and the wheel guard on every value control (see
+// check boxes whose unchecked box stays plainly visible, one focus mark (FocusRing) on every control
+// that has the keyboard focus and on the current row of a list or table (in place of the accent
+// outline the base style gives a focused control as it gives a default button), checkable buttons
+// with a disclosure arrow read as expanders (ExpanderReading), combo boxes whose long choices are
+// cut with "…" and read whole in their tooltip, and the wheel guard on every value control (see
 // WheelGuard); Tab goes through every window in reading order (see ReadingOrder), the focused
 // control is scrolled into view (see FocusInView), and assistive technology reads the painted
 // views (see AccessibleView).
@@ -32,6 +35,8 @@ public:
     // A combo box's shown choice is cut with "…" where it does not fit; its tooltip then holds it whole.
     void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                      const QWidget* widget = nullptr) const override;
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                            const QWidget* widget = nullptr) const override;
 
 private:
     // The dark theme's check box: an outlined box while unchecked, a cyan one with a tick while

@@ -748,18 +748,18 @@ TEST_F(EventCatalogScreen, TheCurrentRowShowsTheKeyboardFocusAlsoWithNoRowChosen
     list->selectionModel()->setCurrentIndex(view->proxy()->index(1, 0), QItemSelectionModel::NoUpdate);
     list->selectionModel()->clearSelection();
     ASSERT_TRUE(list->selectionModel()->selectedIndexes().isEmpty());
-    // How much of the row's left edge, at mid height, is the focus ring's cyan.
+    // How much of the row's left edge, at mid height, is the focus mark's light ring.
     const auto ringAt = [&](int row) {
         const QRect rect = list->visualRect(view->proxy()->index(row, 0));
         const QImage shot = list->viewport()->grab(rect).toImage();
-        int cyan = 0;
+        int light = 0;
         for (int y = shot.height() / 3; y < 2 * shot.height() / 3; ++y) {
-            for (int x = 0; x < 3; ++x) {
+            for (int x = 0; x < 4; ++x) {
                 const QColor pixel = shot.pixelColor(x, y);
-                cyan += pixel.blue() > 120 && pixel.green() > 90 && pixel.red() < 110;
+                light += pixel.red() > 200 && pixel.green() > 200 && pixel.blue() > 200;
             }
         }
-        return cyan;
+        return light;
     };
     EXPECT_GT(ringAt(1), 0) << "the current row";
     EXPECT_EQ(ringAt(0), 0) << "another row";

@@ -7,6 +7,7 @@
 #include "widgets/AppStyle.h"
 #include "widgets/ChoiceReading.h"
 #include "widgets/ChoiceStops.h"
+#include "widgets/ExpanderReading.h"
 #include "widgets/PaintedText.h"
 #include "widgets/ProminentButton.h"
 #include "widgets/SegmentedPicker.h"
@@ -20,6 +21,7 @@
 #include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QHelpEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
@@ -27,7 +29,10 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QSpontaneKeyEvent>
+#include <QStandardItemModel>
+#include <QTableView>
 #include <QTest>
+#include <QToolButton>
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -395,6 +400,111 @@ TEST_F(SharedControls, InARowOfSlowChoicesTheArrowsMoveAndSpaceChooses) {
     EXPECT_TRUE(choiceChosen(tabs[1]));
     EXPECT_EQ(tabs[1]->focusPolicy(), Qt::StrongFocus) << "the Tab stop follows the choice";
     EXPECT_EQ(tabs[0]->focusPolicy(), Qt::ClickFocus);
+}
+
+// Pixels of the focus mark's light ring: near white, where the accent (cyan) has little red.
+int lightPixels(const QImage& image) {
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            count += c.red() > 200 && c.green() > 200 && c.blue() > 200;
+        }
+    }
+    return count;
+}
+
+// One focus mark on every control, never the accent outline a default button or a chosen segment
+// wears for good: the window's accent is cyan, as in the main window, where the base style outlined
+// a focused control in that same cyan.
+TEST_F(SharedControls, TheFocusMarkIsOneRingUnlikeTheDefaultAndChosenOutlines) {
+    QWidget window;
+    QPalette accent = window.palette();
+    accent.setColor(QPalette::Highlight, Theme::cyan());
+    window.setPalette(accent);
+    auto* column = new QVBoxLayout(&window);
+    auto* plain = new QPushButton(QStringLiteral("Cancelar"), &window);
+    auto* prominent = new QPushButton(QStringLiteral("Ver evento"), &window);
+    makeProminent(prominent);
+    prominent->setDefault(true);
+    auto* field = new QLineEdit(&window);
+    auto* combo = new QComboBox(&window);
+    combo->addItems({QStringLiteral("Câmera Norte"), QStringLiteral("Quintal")});
+    auto* tool = new QToolButton(&window);
+    tool->setText(QStringLiteral("Áreas"));
+    tool->setAutoRaise(true);
+    auto* picker = new SegmentedPicker(ChoiceKind::options, QStringLiteral("Velocidade"), &window);
+    picker->addSegment(QStringLiteral("0,5×"), 0);
+    QAbstractButton* chosen = picker->addSegment(QStringLiteral("1×"), 1);
+    picker->setChosen(1);
+    QStandardItemModel rows(3, 2);
+    auto* table = new QTableView(&window);
+    table->setModel(&rows);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setCurrentIndex(rows.index(1, 0));
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{plain, prominent, field, combo, tool, picker, table}) {
+        column->addWidget(control);
+    }
+    window.resize(320, 420);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    struct Case {
+        const char* what;
+        QWidget* focused;
+        QWidget* drawn;
+        // The least the mark adds: most of its outline.
+        int least;
+    };
+    const Case cases[] = {
+        {"push button", plain, plain, plain->width()},
+        {"prominent default button", prominent, prominent, prominent->width()},
+        {"field", field, field, field->width()},
+        {"combo box", combo, combo, combo->width()},
+        {"tool button", tool, tool, tool->width()},
+        {"chosen segment", chosen, chosen, chosen->width() / 2},
+        {"table's current row", table, table->viewport(), table->viewport()->width()},
+    };
+    QWidget* elsewhere = plain;
+    for (const Case& c : cases) {
+        (c.focused == plain ? static_cast<QWidget*>(field) : plain)->setFocus(Qt::TabFocusReason);
+        elsewhere = QApplication::focusWidget();
+        const int without = lightPixels(c.drawn->grab().toImage());
+        c.focused->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), c.focused) << c.what;
+        const int with = lightPixels(c.drawn->grab().toImage());
+        EXPECT_GE(with - without, c.least)
+            << c.what << ": the mark is drawn (" << without << " → " << with << ")";
+    }
+    // The default button's and the chosen segment's own outlines, without the focus, are not it.
+    elsewhere->setFocus(Qt::TabFocusReason);
+    QPushButton undecorated(QStringLiteral("Ver evento"), &window);
+    makeProminent(&undecorated);
+    undecorated.resize(prominent->size());
+    EXPECT_LE(std::abs(lightPixels(prominent->grab().toImage()) - lightPixels(undecorated.grab().toImage())),
+              4)
+        << "a default button wears no mark of the focus";
+}
+
+// A checkable button with a disclosure arrow (a part that opens under it) reads as every collapsible
+// part does: a button with its expanded state, not a check box.
+TEST_F(SharedControls, ADisclosureArrowButtonReadsAsAnExpander) {
+    QWidget window;
+    auto* toggle = new QToolButton(&window);
+    toggle->setText(QStringLiteral("Leitura atual do motor"));
+    toggle->setCheckable(true);
+    toggle->setArrowType(Qt::RightArrow);
+    window.show();
+    QAccessibleInterface* reading = QAccessible::queryAccessibleInterface(toggle);
+    ASSERT_NE(reading, nullptr);
+    EXPECT_EQ(reading->role(), QAccessible::Button);
+    EXPECT_TRUE(reading->state().expandable);
+    EXPECT_FALSE(reading->state().expanded);
+    toggle->setChecked(true);
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(toggle)->state().expanded);
+    EXPECT_TRUE(expanderOpen(toggle));
 }
 
 TEST_F(SharedControls, AnUncheckedBoxIsVisibleOnTheDarkTheme) {
