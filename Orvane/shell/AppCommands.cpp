@@ -86,7 +86,11 @@ AppCommands::AppCommands(Parts model, QMenuBar& menuBar, Actions actions, QObjec
         const Section section = app::CaseList<Section>::all[i];
         const std::string name = "section." + std::string(app::rawValue(section));
         add(viewMenu_, name.c_str(), SectionInfo::title(section), [this, section] {
-            model_.navigationOps.select(section);
+            if (actions_.enterSection) {
+                actions_.enterSection(section);
+            } else {
+                model_.navigationOps.select(section);
+            }
         })->setShortcut(QKeySequence(Qt::CTRL | digits[i]));
     }
     viewMenu_->addSeparator();

@@ -11,6 +11,8 @@
 // editor, Ctrl+, for the settings and Ctrl+Q to quit. There is no command that opens a second main
 // window.
 
+#include "app-model/AppModelTypes.h"
+
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -66,6 +68,9 @@ public:
         std::function<void()> checkForUpdates;
         // Runs the quit flow.
         std::function<void()> quit;
+        // Chooses a section by its shortcut (and moves the focus into it); without it the command
+        // only chooses the section.
+        std::function<void(app::Section)> enterSection;
     };
 
     AppCommands(Parts model, QMenuBar& menuBar, Actions actions, QObject* parent = nullptr);

@@ -2,8 +2,12 @@
 
 #include "app-model/NavigationState.h"
 #include "platform/ObservationTracker.h"
+#include "shell/SectionInfo.h"
+#include "widgets/AccessibleView.h"
 #include "widgets/FocusHandoff.h"
 
+#include <QApplication>
+#include <QLayout>
 #include <QVBoxLayout>
 
 namespace orvane::shell {
@@ -54,6 +58,7 @@ void RoutedPlace::show(const Key& key, const std::function<QWidget*(const Screen
     }
     shown_ = key;
     QWidget* next = make(context(key.eventID));
+    prepare(next, key);
     next->setParent(this);
     layout()->addWidget(next);
     next->show();
@@ -96,6 +101,50 @@ void ContentRouter::refreshNow() {
 bool ContentRouter::takesFocusFrom(const QWidget* focus) const {
     return RoutedPlace::takesFocusFrom(focus) ||
            (companion_ && companion_->holds(focus) && companion_->changing());
+}
+
+QString ContentRouter::paneName(Route route) {
+    switch (route) {
+    case Route::observe:
+        return SectionInfo::title(app::Section::observe);
+    case Route::events:
+        return SectionInfo::title(app::Section::events);
+    case Route::memory:
+        return SectionInfo::title(app::Section::memory);
+    case Route::station:
+        return SectionInfo::title(app::Section::station);
+    case Route::review:
+        break;
+    }
+    return {};
+}
+
+void ContentRouter::prepare(QWidget* screen, const Key& key) {
+    if (const QString name = paneName(static_cast<Route>(key.kind)); !name.isEmpty()) {
+        widgets::AccessibleView::readAsPane(screen, name);
+    }
+}
+
+bool ContentRouter::enter() {
+    refreshNow();
+    QWidget* shown = screen();
+    if (shown == nullptr) {
+        return false;
+    }
+    if (holds(QApplication::focusWidget())) {
+        return false;
+    }
+    // Laid out now, so that its controls stand in their reading order.
+    layout()->activate();
+    if (QLayout* inside = shown->layout()) {
+        inside->activate();
+    }
+    QWidget* stop = widgets::FocusHandoff::firstIn(shown);
+    if (stop == nullptr) {
+        return false;
+    }
+    stop->setFocus(Qt::ShortcutFocusReason);
+    return true;
 }
 
 void ContentRouter::refresh() {

@@ -5,6 +5,9 @@
 // they leave. An open review takes both places whatever the chosen section; the observe and events
 // routes share one inspector, which therefore survives a move between them.
 //
+// A section's screen is read as a pane named after the section, which a screen reader says as the
+// focus comes into it (a section chosen by its shortcut).
+//
 // A screen that replaces the one holding the keyboard focus takes the focus on its first control:
 // left alone, Qt would hand it to the next Tab stop of the window, in the header. When both places
 // change at once (an inspector's "Ver evento" opens a review), the centre screen takes it.
@@ -53,6 +56,8 @@ protected:
     virtual bool takesFocusFrom(const QWidget* focus) const;
     // The screen the route asks this place for now.
     virtual Key wanted() const = 0;
+    // Readies a screen just made for `key` (names it).
+    virtual void prepare(QWidget* /*screen*/, const Key& /*key*/) {}
 
     const app::ModelView model_;
     const ScreenRegistry& registry_;
@@ -75,10 +80,17 @@ public:
     void refreshNow();
     // The inspector place beside it, whose focus the centre takes when both change at once.
     void setCompanion(RoutedPlace* inspector) { companion_ = inspector; }
+    // Brings the centre up to the route and gives the focus to the first control of its screen;
+    // true when it did. A screen that already holds the focus keeps it where it is (false).
+    bool enter();
+    // The name the screen of `route` is read by: its section's title (none for a review, which
+    // its screen names).
+    static QString paneName(Route route);
 
 protected:
     bool takesFocusFrom(const QWidget* focus) const override;
     Key wanted() const override;
+    void prepare(QWidget* screen, const Key& key) override;
 
 private:
     void refresh();

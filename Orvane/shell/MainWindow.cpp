@@ -12,6 +12,7 @@
 #include "shell/OutcomeSpeech.h"
 #include "shell/ScreenFit.h"
 #include "shell/SectionInfo.h"
+#include "widgets/Announcement.h"
 #include "widgets/ReadingOrder.h"
 
 #include <QApplication>
@@ -261,6 +262,13 @@ void MainWindow::toggleInspectorAnimated() {
     model_.navigationOps.setShowInspector(!model_.navigation.showInspector.peek());
 }
 
+void MainWindow::enterSection(app::Section section) {
+    model_.navigationOps.select(section);
+    if (!content_->enter() && isActiveWindow()) {
+        widgets::Announcement::say(this, SectionInfo::title(section) + u'.');
+    }
+}
+
 void MainWindow::refresh() {
     setWindowTitle(subtitle(titleFacts()));
     showInspectorColumn(model_.navigation.showInspector.get());
@@ -271,6 +279,11 @@ void MainWindow::showInspectorColumn(bool shown) {
     animateNext_ = false;
     if (shown == columnShown_) {
         return;
+    }
+    // The column's views come and go in a burst a screen reader drops: what changed is said once
+    // they have.
+    if (isVisible()) {
+        widgets::Announcement::say(this, QString::fromUtf8(shown ? detailsShown : detailsHidden));
     }
     columnShown_ = shown;
     if (slide_) {

@@ -66,6 +66,14 @@ public:
 
     // Flips `showInspector` and lets the column slide in or out.
     void toggleInspectorAnimated();
+    // Chooses `section` as its shortcut does: the focus goes into the section's screen, which a
+    // screen reader names as it comes in; where the focus already is in it, the section's name is
+    // said.
+    void enterSection(app::Section section);
+
+    // What is said once the details column has gone or come.
+    static constexpr const char* detailsHidden = "Detalhes ocultos.";
+    static constexpr const char* detailsShown = "Detalhes exibidos.";
 
     // Keeps the minimum, and the size while it exceeds the room, to the screen's `available` area
     // less the window's `frame`; the minimum and default sizes hold wherever they fit. Done for the

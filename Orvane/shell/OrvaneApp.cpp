@@ -154,15 +154,16 @@ void OrvaneApp::show(std::function<bool()> trayHostPresent) {
 MainWindow* OrvaneApp::buildMainWindow() {
     const app::ModelView view = model_.view();
     auto* window = new MainWindow(view, screens_, *windows_);
-    commands_ = new AppCommands({view.link, view.linkOps, view.launchOps, view.navigation, view.navigationOps,
-                                 view.picture, view.pictureOps, view.regionEditor, view.regionEditorOps,
-                                 view.stationOps, view.busyKeys},
-                                *window->menuBar(),
-                                AppCommands::Actions{
-                                    .checkForUpdates = [this] { windows_->open(WindowPlace::updates); },
-                                    .quit = [this] { quit(); },
-                                },
-                                window);
+    commands_ = new AppCommands(
+        {view.link, view.linkOps, view.launchOps, view.navigation, view.navigationOps, view.picture,
+         view.pictureOps, view.regionEditor, view.regionEditorOps, view.stationOps, view.busyKeys},
+        *window->menuBar(),
+        AppCommands::Actions{
+            .checkForUpdates = [this] { windows_->open(WindowPlace::updates); },
+            .quit = [this] { quit(); },
+            .enterSection = [window](app::Section section) { window->enterSection(section); },
+        },
+        window);
     return window;
 }
 

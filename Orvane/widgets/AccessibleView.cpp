@@ -74,6 +74,7 @@ public:
 };
 
 constexpr const char* kSymbolOnly = "orvaneSymbolOnly";
+constexpr const char* kPane = "orvanePane";
 
 QAccessibleInterface* accessibleViewFactory(const QString& className, QObject* object) {
     if (object == nullptr || !object->isWidgetType()) {
@@ -82,6 +83,9 @@ QAccessibleInterface* accessibleViewFactory(const QString& className, QObject* o
     auto* widget = static_cast<QWidget*>(object);
     if (object->property(kSymbolOnly).toBool()) {
         return new SymbolInterface(widget);
+    }
+    if (object->property(kPane).toBool()) {
+        return new QAccessibleWidget(widget, QAccessible::Pane);
     }
     if (const auto* view = dynamic_cast<const AccessibleView*>(object)) {
         return new AccessibleViewInterface(widget, view);
@@ -131,6 +135,21 @@ void AccessibleView::markSymbolOnly(QWidget* widget) {
     if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(widget);
         made != nullptr && dynamic_cast<SymbolInterface*>(made) == nullptr) {
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+    }
+}
+
+void AccessibleView::readAsPane(QWidget* widget, const QString& name) {
+    installFactory();
+    if (!widget->property(kPane).toBool()) {
+        widget->setProperty(kPane, true);
+        // Made before the mark (as a plain group): made anew by the factory, which now sees it.
+        if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(widget);
+            made != nullptr && made->role() != QAccessible::Pane) {
+            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+        }
+    }
+    if (widget->accessibleName() != name) {
+        widget->setAccessibleName(name);
     }
 }
 

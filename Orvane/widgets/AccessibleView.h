@@ -34,6 +34,10 @@ public:
     // so its code point is never read, also where an interface was made for it before.
     static void markSymbolOnly(QWidget* widget);
 
+    // Reads `widget` (a whole screen, a panel) as a pane named `name`, which a screen reader says as
+    // the focus comes into it, before the control that takes it. Given again, the newest name counts.
+    static void readAsPane(QWidget* widget, const QString& name);
+
     // `text` without the icon font's symbols (Unicode's private-use characters), trimmed.
     static QString withoutSymbols(const QString& text);
 

@@ -12,10 +12,12 @@
 #include "shell/ScreenFit.h"
 #include "shell/ScreenRegistry.h"
 #include "shell/WindowPlace.h"
+#include "support/AccessibilityEvents.h"
 #include "widgets/EmptyHint.h"
 #include "widgets/FocusHandoff.h"
 #include "widgets/ReadingOrder.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -410,4 +412,63 @@ TEST_F(RoutingFocusTest, TheScreenThatReplacesTheFocusedOneTakesTheFocus) {
     model->select(Section::events);
     settle();
     EXPECT_EQ(QApplication::focusWidget(), tab);
+}
+
+// A section chosen by its shortcut takes the focus into its screen, read as a pane named after the
+// section (what a screen reader says as the focus comes in), also from the header; where the focus
+// is already in it, or the screen has nothing to take it, the section's name is said. Hiding and
+// showing the details says what changed.
+TEST_F(RoutingFocusTest, ASectionsShortcutTakesTheFocusIntoItsNamedScreen) {
+    registry.setCentre(Route::station, [](const ScreenContext& c) { return withButtons("StationView", c); });
+    MainWindow& main = activeWindow();
+    QWidget* tab = nullptr;
+    for (QWidget* stop : widgets::ReadingOrder::of(main.header())) {
+        if (widgets::FocusHandoff::canTake(stop)) {
+            tab = stop;
+            break;
+        }
+    }
+    ASSERT_NE(tab, nullptr);
+    // What is said from now on (what earlier windows left to say is said, and put away).
+    orvane::testing::announcementsIn(&main);
+    qDeleteAll(main.findChildren<QWidget*>(widgets::Announcement::signName));
+    const auto said = [&] { return orvane::testing::announcementsIn(&main); };
+    const struct {
+        Section section;
+        const char* first;
+        const char* pane;
+    } cases[] = {
+        {Section::events, "EventsView.first", "Eventos"},
+        {Section::station, "StationView.first", "Estação"},
+        {Section::observe, "ObserveView.first", "Observar"},
+    };
+    for (const auto& c : cases) {
+        tab->setFocus(Qt::TabFocusReason);
+        main.enterSection(c.section);
+        settle();
+        EXPECT_EQ(focused(), c.first) << c.pane;
+        QAccessibleInterface* pane = QAccessible::queryAccessibleInterface(main.content()->screen());
+        ASSERT_NE(pane, nullptr);
+        EXPECT_EQ(pane->role(), QAccessible::Pane) << c.pane;
+        EXPECT_EQ(pane->text(QAccessible::Name), QString::fromUtf8(c.pane));
+    }
+    EXPECT_TRUE(said().isEmpty()) << "the pane says the section";
+
+    // Already in it: the focus stays, the name is said. A screen with nothing to focus: said too.
+    focus("ObserveView.second");
+    main.enterSection(Section::observe);
+    settle();
+    EXPECT_EQ(focused(), "ObserveView.second");
+    tab->setFocus(Qt::TabFocusReason);
+    main.enterSection(Section::memory);
+    settle();
+    EXPECT_EQ(QApplication::focusWidget(), tab);
+    EXPECT_EQ(said(), (QStringList{"Observar.", "Aprendizado."}));
+
+    model->navigation.showInspector = false;
+    settle();
+    EXPECT_EQ(said().back(), QString::fromUtf8(MainWindow::detailsHidden));
+    model->navigation.showInspector = true;
+    settle();
+    EXPECT_EQ(said().back(), QString::fromUtf8(MainWindow::detailsShown));
 }
