@@ -182,9 +182,13 @@ void NoticeCenterButton::openCenter() {
     // Chosen before it shows: a popup gives the focus to its focus widget as it opens.
     popover_->focusNewest();
     popover_->show();
-    // With nothing kept, nothing there is read as the focus comes: its line is said.
-    if (model_.noticeBoard.notices.peek().items.empty()) {
+    // With nothing kept, nothing there is read as the focus comes: its line is said. Else what
+    // opened is said (a popup is not told as a window that comes), once it has settled.
+    const std::size_t kept = model_.noticeBoard.notices.peek().items.size();
+    if (kept == 0) {
         widgets::Announcement::say(popover_, NoticeCenterPopover::emptyText());
+    } else {
+        widgets::Announcement::say(this, NoticeCenterPopover::openedText(kept));
     }
 }
 

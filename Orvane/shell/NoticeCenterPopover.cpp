@@ -135,6 +135,13 @@ NoticeCenterPopover::NoticeCenterPopover(Parts model, QWidget* parent)
 
     tracker_ = new platform::ObservationTracker([this] { refresh(); }, this);
     tracker_->refreshNow();
+    adopt(this);
+}
+
+QString NoticeCenterPopover::openedText(std::size_t count) {
+    return title() + QStringLiteral(": %1 %2.")
+                         .arg(count)
+                         .arg(count == 1 ? QStringLiteral("mensagem") : QStringLiteral("mensagens"));
 }
 
 std::vector<NoticeCenterRow*> NoticeCenterPopover::rows() const {

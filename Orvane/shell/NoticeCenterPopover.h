@@ -1,7 +1,10 @@
 #pragma once
 // The notice center: the title "Mensagens" with "Limpar", then every notice kept since the
 // application started, newest first, and a note on how repeats are grouped; or, with an empty
-// history, a line saying so.
+// history, a line saying so. Opened as a popup of its own, assistive technology reads it as a window
+// named "Mensagens".
+
+#include "widgets/AccessibleView.h"
 
 #include <QUuid>
 #include <QWidget>
@@ -27,7 +30,7 @@ namespace orvane::shell {
 
 class NoticeCenterRow;
 
-class NoticeCenterPopover : public QWidget {
+class NoticeCenterPopover : public QWidget, public widgets::AccessibleView {
     Q_OBJECT
 
 public:
@@ -56,6 +59,14 @@ public:
     // The grouping note under the list, and the line of an empty history.
     static QString groupingNote();
     static QString emptyText();
+    // What is said as the center opens with `count` notices in it.
+    static QString openedText(std::size_t count);
+
+    QAccessible::Role accessibleRole() const override {
+        return isWindow() ? QAccessible::Window : QAccessible::Pane;
+    }
+    QString accessibleText() const override { return title(); }
+    static QString title() { return QStringLiteral("Mensagens"); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

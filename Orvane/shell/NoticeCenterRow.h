@@ -31,6 +31,8 @@ public:
     const notices::NoticeItem& item() const { return item_; }
     // The notice's text, the row's first Tab stop.
     QWidget* firstStop() const;
+    // The remove button's name: what it does and the notice it removes.
+    static QString removeName(const notices::NoticeItem& item);
 
 private:
     void display(const notices::NoticeItem& item);

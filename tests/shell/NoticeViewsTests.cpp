@@ -355,6 +355,19 @@ TEST_F(NoticeViews, OpeningTheCenterPutsTheFocusOnTheNewestNotice) {
     EXPECT_EQ(QAccessible::queryAccessibleInterface(center)->text(QAccessible::Name).toStdString(),
               "Mensagens")
         << "a window named by its title";
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(center)->role(), QAccessible::Window);
+    EXPECT_EQ(orvane::testing::announcementsIn(window).back().toStdString(), "Mensagens: 2 mensagens.")
+        << "its opening is said";
+    // Each row's remove button names the notice it removes.
+    std::vector<std::string> removes;
+    for (NoticeCenterRow* row : center->rows()) {
+        QWidget* remove = row->findChild<QWidget*>("remove");
+        ASSERT_NE(remove, nullptr);
+        removes.push_back(
+            QAccessible::queryAccessibleInterface(remove)->text(QAccessible::Name).toStdString());
+    }
+    EXPECT_EQ(removes,
+              (std::vector<std::string>{"Apagar do histórico: depois", "Apagar do histórico: antes"}));
 
     QTest::keyClick(focus, Qt::Key_Escape);
     settle();
