@@ -92,8 +92,16 @@ void RegionEditButton::refresh() {
         // Top trailing, moved 2 to the right and 4 up (kept inside the button).
         badge_->move(std::max(0, areas_->width() - badge_->width() + 2), 0);
     }
-    // The badge is drawn over the button, so the button says the count with its help.
-    const QString described = count ? badge_->text() + QStringLiteral(". ") + areas_->toolTip() : QString();
+    // The button is named "Áreas": it is described by its help (without the name its tooltip
+    // starts with) and then the count its badge draws over it.
+    QString described = can ? areasHelp : QString::fromStdString(*blocked);
+    if (count) {
+        if (!described.endsWith(u'.')) {
+            described += u'.';
+        }
+        described += QStringLiteral(" %1 %2.").arg(*count).arg(*count == 1 ? QStringLiteral("área")
+                                                                           : QStringLiteral("áreas"));
+    }
     if (areas_->accessibleDescription() != described) {
         widgets::setAccessibleDescription(areas_, described);
     }

@@ -34,6 +34,14 @@ public:
         if (shown.isEmpty() && t == QAccessible::Description) {
             shown = field()->placeholderText();
         }
+        // A screen reader reads an empty field by its name alone: it is told that it is empty
+        // (unless the field says something of its own, such as what is wrong with it).
+        if (t == QAccessible::Description && field()->text().isEmpty() &&
+            field()->accessibleDescription().isEmpty()) {
+            shown = shown.isEmpty()
+                        ? QString::fromUtf8(FieldReading::emptyWord) + u'.'
+                        : QString::fromUtf8(FieldReading::emptyWord) + QStringLiteral(". ") + shown;
+        }
         return shown;
     }
 
@@ -187,8 +195,30 @@ private:
     }
 };
 
+constexpr const char* kWatchedEmpty = "orvaneFieldEmpty";
+
+// A field that becomes empty or stops being so tells assistive technology that its description
+// changed (it says "Vazio" while empty).
+void watchEmptiness(QLineEdit* field) {
+    if (field->property(kWatchedEmpty).isValid()) {
+        return;
+    }
+    field->setProperty(kWatchedEmpty, field->text().isEmpty());
+    QObject::connect(field, &QLineEdit::textChanged, field, [field](const QString& text) {
+        if (field->property(kWatchedEmpty).toBool() == text.isEmpty()) {
+            return;
+        }
+        field->setProperty(kWatchedEmpty, text.isEmpty());
+        if (QAccessible::isActive()) {
+            QAccessibleEvent event(field, QAccessible::DescriptionChanged);
+            QAccessible::updateAccessibility(&event);
+        }
+    });
+}
+
 QAccessibleInterface* fieldFactory(const QString&, QObject* object) {
     if (auto* field = qobject_cast<QLineEdit*>(object)) {
+        watchEmptiness(field);
         return new FieldInterface(field);
     }
     return nullptr;

@@ -301,6 +301,11 @@ TEST_F(ObserveScreen, AfterAttachingTheCountsAreThoseOfTheScene) {
         return view.findChild<widgets::PaintedText*>("areasBadge")->isVisibleTo(&view);
     }));
     EXPECT_EQ(text(view, "areasBadge"), "4");
+    // The button is named "Áreas"; its description is its help and then the count, never the count
+    // glued before its name.
+    EXPECT_EQ(
+        view.findChild<QToolButton*>("areasButton")->accessibleDescription(),
+        QString::fromUtf8("Anotar céu e terreno sobre a visualização (não recorta a detecção). 4 áreas."));
     EXPECT_EQ(text(areas, "skyCount"), QString::fromUtf8("2 áreas"));
     EXPECT_EQ(text(areas, "groundCount"), QString::fromUtf8("1 área"));
 }

@@ -73,7 +73,15 @@ TEST(FieldReading, ThePlaceholderDescribesAFieldWithoutADescriptionAndEditsNeedA
     QAccessibleInterface* read = QAccessible::queryAccessibleInterface(&field);
     ASSERT_NE(read, nullptr);
     EXPECT_EQ(read->text(QAccessible::Name), QStringLiteral("Token do motor"));
+    // Empty, it says so before its placeholder; with text, the placeholder alone.
+    EXPECT_EQ(read->text(QAccessible::Description), QStringLiteral("Vazio. Bearer token"));
+    field.setText(QStringLiteral("x"));
     EXPECT_EQ(read->text(QAccessible::Description), QStringLiteral("Bearer token"));
+    field.clear();
+    QLineEdit bare;
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(&bare)->text(QAccessible::Description),
+              QStringLiteral("Vazio."));
+    // A description of its own (what is wrong with it) is read as it is.
     field.setAccessibleDescription(QStringLiteral("Guardado no chaveiro do sistema"));
     EXPECT_EQ(read->text(QAccessible::Description), QStringLiteral("Guardado no chaveiro do sistema"));
 
