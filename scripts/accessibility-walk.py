@@ -12,7 +12,8 @@ it was), "Eventos" (and the review of the chosen event, opened with "Ver evento"
 arrows on the tab bar; then, on "Processadores", that Tab goes through the page
 without coming back to the tab bar, and the profile editor's refused test ("Adicionar servidor…",
 an address where nothing listens, "Testar e parear"), whose failure must be spoken with the focus
-kept on the button.
+kept on the button; last, the four section shortcuts (Ctrl+1 … Ctrl+4) pressed on the header, and
+the notice center opened from its bell.
 
 On each screen it presses Tab until the focus comes round to a stop it met, then Shift+Tab once.
 For each screen it writes the tree (role, name, description of every object shown) to NAME.txt in
@@ -31,7 +32,11 @@ It fails when
 - a radio button has no group that names it, or a page tab has no tab list;
 - Down on the closed source picker changes the engine's active source (GET /api/v1/state);
 - a screen or a button that leads to it cannot be reached with Tab (a choice of a group of options or
-  a row of tabs, one Tab stop, with the arrows inside it).
+  a row of tabs, one Tab stop, with the arrows inside it);
+- a section's shortcut leaves the focus in the header, or moves it outside a pane named after the
+  section;
+- the notice center does not open as a popup named "Mensagens" with the focus in it, a remove
+  button of it does not name its notice, or Escape does not bring the focus back to the bell.
 
 Run it on a display with a session bus and the accessibility bus, with Orvane started on it with
 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 (tests/app/run-accessibility-walk.sh does all of it), for
@@ -773,6 +778,128 @@ def source_picker_keys(app, listener, faults):
     listener.pump(0.5)
 
 
+def ancestors(node, limit=60):
+    """The objects above `node`, nearest first, up to its window."""
+    out = []
+    for _ in range(limit):
+        try:
+            node = node.parent
+            if node is None:
+                break
+            out.append(node)
+            if node.getRole() in WINDOW_ROLES:
+                break
+        except Exception:
+            break
+    return out
+
+
+def tab_to(listener, predicate, limit=200):
+    """Tabs until the focus is on an object for which `predicate` holds (answered), or comes round."""
+    first = None
+    node = listener.current()
+    for _ in range(limit):
+        try:
+            stop = Stop(node) if node is not None else None
+        except LookupError:
+            stop = None
+        if stop is not None:
+            try:
+                if predicate(stop):
+                    return stop
+            except Exception:
+                pass
+            if first is None:
+                first = stop.key
+            elif stop.key == first:
+                return None
+        node = listener.press("Tab")
+        if node is None:
+            return None
+    return None
+
+
+SECTIONS = (("ctrl+1", "Observar"), ("ctrl+2", "Eventos"), ("ctrl+3", "Aprendizado"), ("ctrl+4", "Estação"))
+
+
+def section_shortcuts(app, listener, args, faults):
+    """Ctrl+1 … Ctrl+4, pressed with the focus on the header's tabs: each moves the focus into its
+    section's screen, inside a pane named after the section (what a screen reader says as the
+    focus comes in)."""
+    for keys, name in SECTIONS:
+        # From the header: the section tabs are one stop.
+        if tab_to(listener, lambda stop: stop.role == pyatspi.ROLE_PAGE_TAB and stop.parent_key is not None
+                  and stop.parent_key[1] == "Seções") is None:
+            faults.append(f"Tab never reaches the header's section tabs to press {keys}")
+            return
+        node = listener.press(keys, timeout=args.settle + 2)
+        if node is None:
+            faults.append(f"{keys} ({name}): the focus stays where it was")
+            continue
+        try:
+            landed = Stop(node)
+        except LookupError:
+            faults.append(f"{keys} ({name}): the focus went to an object that is gone")
+            continue
+        names = []
+        for above in ancestors(node):
+            try:
+                names.append((above.getRole(), above.name or ""))
+            except Exception:
+                continue
+        if landed.role == pyatspi.ROLE_PAGE_TAB:
+            faults.append(f"{keys} ({name}): the focus stays on the header's tab {landed.name!r}")
+        elif not any(n == name and role not in WINDOW_ROLES for role, n in names):
+            faults.append(f"{keys} ({name}): the focus went to {landed.said()}, in no pane named {name!r}")
+        else:
+            print(f"{keys}: {name} > {landed.said()}")
+        listener.pump(args.settle)
+
+
+def notice_center(app, listener, args, faults):
+    """The bell opens the notice center: a popup of its own named "Mensagens" that takes the focus,
+    where each notice's remove button names the notice; Escape closes it and the focus is back on
+    the bell. A notice is made first (an event marked with Ctrl+M) so the history is not empty."""
+    key("ctrl+m")
+    listener.pump(args.settle)
+    bell = tab_to(listener, lambda stop: stop.role == pyatspi.ROLE_PUSH_BUTTON
+                  and ("mensage" in stop.name.lower()))
+    if bell is None:
+        faults.append("Tab never reaches the notice center's bell")
+        return
+    node = listener.press("space", timeout=args.settle + 2)
+    if node is None:
+        faults.append("the notice center opens without taking the focus")
+        return
+    window = window_of(node)
+    try:
+        window_name = window.name if window is not None else ""
+        window_role = window.getRole() if window is not None else None
+    except Exception:
+        window_name, window_role = "", None
+    if window_name != "Mensagens" or window_role not in WINDOW_ROLES:
+        faults.append(f"the notice center opens as {window_name!r} (a {window_role}), not as a window of its "
+                      f"own named 'Mensagens'")
+    screen(app, listener, "mensagens", args, faults)
+    removes = [n for _, n in walk(window) if n.getRole() == pyatspi.ROLE_PUSH_BUTTON
+               and (n.name or "").startswith("Apagar")] if window is not None else []
+    names = [n.name for n in removes]
+    if not removes:
+        faults.append("the notice center shows no notice to remove after a mark")
+    for name in names:
+        if name.strip() in ("Apagar do histórico", "Apagar"):
+            faults.append(f"the notice center's remove button {name!r} does not name its notice")
+    if len(set(names)) != len(names):
+        faults.append(f"the notice center's remove buttons share names: {names}")
+    back = listener.press("Escape", timeout=args.settle + 2)
+    try:
+        if back is None or "mensage" not in (back.name or "").lower():
+            faults.append("Escape does not bring the focus back to the bell")
+    except Exception:
+        faults.append("Escape does not bring the focus back to the bell")
+    listener.pump(args.settle)
+
+
 def focus_main_window(name):
     """Gives the keyboard to the largest shown window of the application's class."""
     found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--class", name],
@@ -833,6 +960,11 @@ def main():
     settings(app, listener, args, faults)
     settings_tab_stays(app, listener, args, faults)
     profile_editor_refusal(app, listener, args, faults)
+
+    focus_main_window(args.app)
+    listener.pump(args.settle)
+    section_shortcuts(app, listener, args, faults)
+    notice_center(app, listener, args, faults)
 
     listener.pump(0.5)
     with open(os.path.join(args.out, "notifications.txt"), "w", encoding="utf-8") as f:
