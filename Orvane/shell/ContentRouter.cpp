@@ -126,13 +126,15 @@ void ContentRouter::prepare(QWidget* screen, const Key& key) {
 }
 
 bool ContentRouter::enter() {
+    const QWidget* before = screen();
     refreshNow();
     QWidget* shown = screen();
     if (shown == nullptr) {
         return false;
     }
+    // A new screen that took the focus from the one it replaced has it where it comes in.
     if (holds(QApplication::focusWidget())) {
-        return false;
+        return shown != before;
     }
     // Laid out now, so that its controls stand in their reading order.
     layout()->activate();

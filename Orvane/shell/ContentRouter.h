@@ -81,7 +81,7 @@ public:
     // The inspector place beside it, whose focus the centre takes when both change at once.
     void setCompanion(RoutedPlace* inspector) { companion_ = inspector; }
     // Brings the centre up to the route and gives the focus to the first control of its screen;
-    // true when it did. A screen that already holds the focus keeps it where it is (false).
+    // true when the focus came into a screen. One that already held it keeps it where it is (false).
     bool enter();
     // The name the screen of `route` is read by: its section's title (none for a review, which
     // its screen names).

@@ -453,6 +453,14 @@ TEST_F(RoutingFocusTest, ASectionsShortcutTakesTheFocusIntoItsNamedScreen) {
         EXPECT_EQ(pane->text(QAccessible::Name), QString::fromUtf8(c.pane));
     }
     EXPECT_TRUE(said().isEmpty()) << "the pane says the section";
+    // From inside a section to another: the new screen takes the focus, and says nothing more.
+    focus("ObserveView.second");
+    main.enterSection(Section::events);
+    settle();
+    EXPECT_EQ(focused(), "EventsView.first");
+    EXPECT_TRUE(said().isEmpty()) << "the pane says the section";
+    main.enterSection(Section::observe);
+    settle();
 
     // Already in it: the focus stays, the name is said. A screen with nothing to focus: said too.
     focus("ObserveView.second");
