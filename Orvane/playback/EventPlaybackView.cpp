@@ -8,6 +8,7 @@
 #include "app-model/StationState.h"
 #include "platform/ObservationTracker.h"
 #include "playback/MagnifierLens.h"
+#include "playback/PictureFit.h"
 #include "playback/PlaybackPicture.h"
 #include "playback/PlaybackStatusLine.h"
 #include "playback/PlaybackTexts.h"
@@ -171,6 +172,8 @@ EventPlaybackView::EventPlaybackView(Parts model, std::string eventID, SavePrefs
         model_.reviewOps.chooseReplayTrack(eventID_, id);
     };
     stack->addWidget(transport_);
+    // In a scrolled page, the picture leaves the controls under it on screen.
+    new PictureFit(picture_, transport_);
     // The player's keys act wherever the review's focus is, not only on the slider.
     new PlayerKeys(this, transport_->slider(), [this](const QWidget* focus) { return inReview(focus); },
                    {[this](int frames) { step(frames); }, [this](double seconds) { move(seconds); },
