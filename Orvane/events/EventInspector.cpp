@@ -121,6 +121,10 @@ public:
         const QString focusedName =
             focused && (focused == old || old->isAncestorOf(focused)) ? focused->objectName() : QString();
         child_ = child;
+        if (old) {
+            // Out of the layout before the new part comes, which gets the whole slot.
+            layout_->removeWidget(old);
+        }
         if (child_) {
             child_->setParent(this);
             layout_->addWidget(child_);

@@ -7,6 +7,7 @@
 #include "events/EventParts.h"
 #include "events/FlowChips.h"
 #include "events/InspectorGroup.h"
+#include "events/ObjectProfileCard.h"
 #include "presentation/Labels.h"
 #include "presentation/Theme.h"
 #include "records/Formatters.h"
@@ -773,4 +774,55 @@ TEST_F(InspectorView, NoContentMakesTheInspectorWiderThanItsColumn) {
     auto* manual = find<widgets::Chip>(*inspector, "manualChip");
     EXPECT_EQ(manual->shownText(), "Manual");
     EXPECT_TRUE(manual->toolTip().isEmpty());
+}
+
+// A profile card made for the next event (its picture still loading) is laid out at the size its
+// slot gives it from the moment it shows: its rows never stand over its empty picture box, even in
+// the frames painted before the inspector's own layout runs.
+TEST_F(InspectorView, ANewProfileCardShowsWithItsRowsUnderItsPictureBox) {
+    model->catalog.events.set({sample("e1"), sample("e2")});
+    model->navigation.section.set(app::Section::events);
+    model->navigation.selection.set(app::Selection::event("e1"));
+    std::vector<std::string> overlaps;
+    class AtShow : public QObject {
+    public:
+        explicit AtShow(std::vector<std::string>& out)
+            : out_(out) {}
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (event->type() == QEvent::Show) {
+                auto* card = static_cast<QWidget*>(watched);
+                const QWidget* box = card->findChild<QWidget*>("emptyBox");
+                const QWidget* row = card->findChild<QWidget*>(QStringLiteral("fact:Aparência"));
+                if (box && row && row->mapTo(card, QPoint(0, 0)).y() <= box->geometry().bottom()) {
+                    out_.push_back("rows over the box at " + std::to_string(card->height()) + " px");
+                }
+            }
+            return false;
+        }
+
+    private:
+        std::vector<std::string>& out_;
+    } atShow(overlaps);
+    events::EventInspectorParts parts;
+    parts.savedProfile = [&](const std::string& id, QWidget* parent) -> QWidget* {
+        auto* card = new events::ObjectProfileCard(parent);
+        events::ObjectProfileCardInputs loading;
+        loading.identifier = QString::fromStdString(id);
+        loading.statusText = QStringLiteral("Carregando imagem…");
+        loading.emptyMessage = QStringLiteral(
+            "Nenhuma medição deste objeto no quadro salvo. Abra a revisão para procurar no vídeo.");
+        loading.appearance = QStringLiteral("Ponto claro compacto");
+        loading.shape = QStringLiteral("ponto");
+        loading.hypothesisSentence = QStringLiteral("Pode ser uma aeronave: trajetória retilínea.");
+        card->setInputs(loading);
+        card->installEventFilter(&atShow);
+        return card;
+    };
+    EventInspector inspector(events::inspectorParts(model->view()), parts);
+    inspector.resize(300, 700);
+    inspector.show();
+    settle();
+    model->navigation.selection.set(app::Selection::event("e2"));
+    settle();
+    EXPECT_EQ(overlaps, std::vector<std::string>{});
 }

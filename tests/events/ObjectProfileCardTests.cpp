@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 #include <set>
 
@@ -256,4 +257,35 @@ TEST_F(ProfileCard, EmptyBoxUnavailablePictureAndOptionalRows) {
     EXPECT_EQ(rows[0]->key(), "Duração");
     EXPECT_EQ(rows[1]->value(), "12,3 px/s");
     EXPECT_TRUE(card.findChild<QWidget*>("secondaryContent")->isVisibleTo(&card)) << "stays open";
+}
+
+// While the picture loads, the empty box stands in the picture's place and the rows come under it:
+// nothing of the card is drawn over the box, also with a message of several lines.
+TEST_F(ProfileCard, WhileThePictureLoadsTheRowsStandUnderTheEmptyBox) {
+    QWidget column;
+    auto* layout = new QVBoxLayout(&column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* card = new ObjectProfileCard(&column);
+    ObjectProfileCardInputs loading = inputs();
+    loading.fullImage.reset();
+    loading.statusText = QStringLiteral("Carregando imagem…");
+    loading.emptyMessage = QStringLiteral(
+        "Nenhuma medição deste objeto no quadro salvo. Abra a revisão para procurar no vídeo.");
+    card->setInputs(loading);
+    layout->addWidget(card);
+    layout->addStretch(1);
+    column.resize(250, 900);
+    column.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&column));
+    QApplication::processEvents();
+    auto* box = card->findChild<QWidget*>("emptyBox");
+    ASSERT_TRUE(box && box->isVisible());
+    const int boxBottom = box->geometry().bottom();
+    for (const char* name : {"fact:Aparência", "fact:Forma", "hypothesisSentence"}) {
+        auto* row = card->findChild<QWidget*>(QString::fromUtf8(name));
+        ASSERT_NE(row, nullptr) << name;
+        EXPECT_GT(row->mapTo(card, QPoint(0, 0)).y(), boxBottom) << name;
+    }
+    auto* message = card->findChild<QWidget*>("emptyMessage");
+    EXPECT_LE(message->mapTo(card, QPoint(0, message->height())).y(), boxBottom + 1);
 }
