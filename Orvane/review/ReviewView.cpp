@@ -152,6 +152,7 @@ ReviewView::ReviewView(Parts model, std::string eventID, PlayerFactory player, Q
 
     tracker_ = new platform::ObservationTracker([this] { refresh(); }, this);
     tracker_->refreshNow();
+    adopt(this);
     // Coming into view: the clip player and the replay data of this event.
     prepareClip();
 }
@@ -204,7 +205,12 @@ void ReviewView::refresh() {
 }
 
 void ReviewView::refreshHeader(const std::optional<records::Event>& event) {
-    title_->setText(QString::fromStdString(ReviewTexts::title(event, eventID_)));
+    const QString title = QString::fromStdString(ReviewTexts::title(event, eventID_));
+    title_->setText(title);
+    if (const QString name = QStringLiteral("Revisar ") + title; name != paneName_) {
+        paneName_ = name;
+        nameChanged(this);
+    }
     std::optional<std::vector<records::Track>> tracks;
     const std::map<std::string, std::vector<records::Track>>& byEvent = model_.catalog.tracksByEvent.get();
     if (auto found = byEvent.find(eventID_); found != byEvent.end()) {

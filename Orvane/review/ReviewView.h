@@ -9,6 +9,7 @@
 // comes into view and whenever the event's clip state changes.
 
 #include "review/ReviewTexts.h"
+#include "widgets/AccessibleView.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -47,7 +48,9 @@ namespace orvane::review {
 class AnalysisPanel;
 class RevisionHistory;
 
-class ReviewView : public QWidget {
+// A pane named after the event it reviews ("Revisar <evento>"), so that a screen reader says the
+// event as the focus comes into the review, before its first control.
+class ReviewView : public QWidget, public widgets::AccessibleView {
     Q_OBJECT
 public:
     // The link, the event with its tracks, reviews and analysis, the clip player and the review's
@@ -77,6 +80,9 @@ public:
     AnalysisPanel* analysis() const { return analysis_; }
     RevisionHistory* history() const { return history_; }
 
+    QAccessible::Role accessibleRole() const override { return QAccessible::Pane; }
+    QString accessibleText() const override { return paneName_; }
+
 private:
     void refresh();
     void refreshHeader(const std::optional<records::Event>& event);
@@ -102,6 +108,7 @@ private:
     RevisionHistory* history_;
     platform::ObservationTracker* tracker_;
 
+    QString paneName_;
     bool clipStateSeen_ = false;
     std::optional<std::string> clipState_;
 };

@@ -25,6 +25,7 @@
 #include "widgets/PaintedText.h"
 #include "widgets/Symbols.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -156,6 +157,10 @@ TEST_F(ReviewScreen, HeaderShowsTheFollowedTrackAndTheChips) {
     view.show();
     settle();
     EXPECT_EQ(view.findChild<widgets::PaintedText*>("reviewTitle")->text(), QStringLiteral("Luz evt_1"));
+    // The review is a pane named after its event: the focus coming in says the event.
+    QAccessibleInterface* pane = QAccessible::queryAccessibleInterface(&view);
+    EXPECT_EQ(pane->role(), QAccessible::Pane);
+    EXPECT_EQ(pane->text(QAccessible::Name), QStringLiteral("Revisar Luz evt_1"));
     EXPECT_EQ(view.findChild<widgets::PaintedText*>("primaryTrackLine")->text(), QStringLiteral("Luz 1"));
     QStringList chips;
     for (widgets::Chip* chip : view.findChildren<widgets::Chip*>("headerChip")) {
