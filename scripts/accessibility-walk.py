@@ -7,13 +7,14 @@ It goes through the screens as a keyboard-only operator would, reaching each one
 on the header's buttons: "Observar" (with its region editor, opened with "Áreas", and the camera
 wizard, opened with "Adicionar câmera", from end to end: its USB form, a network camera tested and
 saved; and Down, Down on the closed source picker, which must leave the engine's active source as
-it was), "Eventos" (and the review of the chosen event, opened with "Ver evento"), "Aprendizado",
-"Estação" (each of its tabs), then the settings ("Ajustes") and each of their tabs, chosen with the
-arrows on the tab bar; then, on "Processadores", that Tab goes through the page
-without coming back to the tab bar, and the profile editor's refused test ("Adicionar servidor…",
-an address where nothing listens, "Testar e parear"), whose failure must be spoken with the focus
-kept on the button; last, the four section shortcuts (Ctrl+1 … Ctrl+4) pressed on the header, and
-the notice center opened from its bell.
+it was), "Eventos" (and the review of the chosen event, opened with "Ver evento"), "Aprendizado"
+(and its sheet "Nova regra nesta cena"), "Estação" (each of its tabs), an area drawn in the region
+editor by keys alone, then the settings ("Ajustes") and each of their tabs, chosen with the arrows
+on the tab bar; then, on "Processadores", that Tab goes through the page without coming back to the
+tab bar, and the profile editor's refused test ("Adicionar servidor…", an address where nothing
+listens, "Testar e parear"), whose failure must be spoken with the focus kept on the button; last,
+the four section shortcuts (Ctrl+1 … Ctrl+4) pressed on the header, and the notice center opened
+from its bell.
 
 On each screen it presses Tab until the focus comes round to a stop it met, then Shift+Tab once.
 For each screen it writes the tree (role, name, description of every object shown) to NAME.txt in
@@ -900,6 +901,77 @@ def notice_center(app, listener, args, faults):
     listener.pump(args.settle)
 
 
+def said_since(listener, seen):
+    """The notifications shown since the first `seen` of them, joined."""
+    return " | ".join(listener.notifications[seen:])
+
+
+def draw_area_by_keys(app, listener, args, faults):
+    """The region editor from the keyboard alone: "Nova área", then on the picture Space marks a
+    corner where the keyboard's point is, the arrows move that point, Return closes the area; each step
+    is said as a notification. Escape drops the drawing and Escape again leaves the editor, so that
+    nothing is saved on the engine."""
+    if not reach(listener, app, "Áreas", faults, "open the region editor to draw by keys"):
+        return
+    listener.pump(args.settle)
+    if not reach(listener, app, "Nova área", faults, "start drawing an area by keys"):
+        return
+    listener.pump(1.0)
+    focus = listener.current()
+    try:
+        focused = Stop(focus) if focus is not None else None
+    except LookupError:
+        focused = None
+    if focused is None or focused.name != "Edição das regiões sobre a imagem":
+        got = focused.said() if focused is not None else "nothing"
+        faults.append(f"drawing by keys: after \"Nova área\" the focus is on {got}, not on the picture")
+        return
+    if not focused.description.startswith("Desenho de uma área nova"):
+        faults.append(f"drawing by keys: the picture does not say its keys ({focused.description!r})")
+    seen = len(listener.notifications)
+    for pressed in ("space", "shift+Right", "shift+Right", "space", "shift+Down", "shift+Down", "space",
+                    "shift+Left", "shift+Left", "space", "Return"):
+        key(pressed)
+        listener.pump(0.4)
+    listener.pump(1.0)
+    heard = said_since(listener, seen)
+    with open(os.path.join(args.out, "desenho-teclado.txt"), "w", encoding="utf-8") as f:
+        f.write("\n".join(listener.notifications[seen:]) + "\n")
+    for expected in ("Canto 1 em x 50 %, y 50 %", "x 60 %, y 50 %", "Canto 4 em", "Polígono fechado (4 pontos)"):
+        if expected not in heard:
+            faults.append(f"drawing by keys: {expected!r} is never said (heard: {heard!r})")
+    if shutil.which("import"):
+        subprocess.run(["import", "-window", "root", os.path.join(args.out, "desenho-teclado.png")],
+                       check=False)
+    print(f"desenho-teclado: {len(listener.notifications) - seen} notifications")
+    # The drawing goes, then the editor (nothing else was changed, so it asks nothing).
+    key("Escape")
+    listener.pump(0.5)
+    key("Escape")
+    listener.pump(args.settle)
+    focus_main_window(args.app)
+
+
+def memory_screen(app, listener, args, faults):
+    """"Aprendizado" and its sheet "Nova regra nesta cena": every field of the sheet is read with its
+    label; the sheet is left with Escape, creating nothing."""
+    reach(listener, app, "Aprendizado", faults, "reach Aprendizado")
+    screen(app, listener, "aprendizado", args, faults)
+    if not reach(listener, app, "Nova regra…", faults, "open the new rule sheet"):
+        return
+    listener.pump(args.settle)
+    stops = screen(app, listener, "nova-regra", args, faults)
+    # A picker is read by its choice; its label is the one tied to it.
+    names = [stop.name for stop in stops] + [stop.label for stop in stops if stop.label]
+    for expected in ("Tipo", "Rótulo", "x, fração da largura da imagem, de 0 a 1",
+                     "y, fração da altura da imagem, de 0 a 1", "raio, fração da imagem, de 0 a 0,5"):
+        if expected not in names:
+            faults.append(f"nova-regra: no Tab stop is named {expected!r} (stops: {names!r})")
+    key("Escape")
+    listener.pump(args.settle)
+    focus_main_window(args.app)
+
+
 def focus_main_window(name):
     """Gives the keyboard to the largest shown window of the application's class."""
     found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--class", name],
@@ -953,9 +1025,11 @@ def main():
         screen(app, listener, "revisao", args, faults)
         reach(listener, app, "Voltar para Eventos", faults, "leave the review")
 
-    reach(listener, app, "Aprendizado", faults, "reach Aprendizado")
-    screen(app, listener, "aprendizado", args, faults)
+    memory_screen(app, listener, args, faults)
     station(app, listener, args, faults)
+
+    reach(listener, app, "Observar", faults, "go back to Observar to draw an area")
+    draw_area_by_keys(app, listener, args, faults)
 
     settings(app, listener, args, faults)
     settings_tab_stays(app, listener, args, faults)

@@ -195,9 +195,12 @@ GuardedOperation::Host AppModel::guardedHost() {
 }
 
 bool AppModel::run(const std::string& key, const std::optional<std::string>& context, bool requiresWrite,
-                   GuardedOperation::Body body, GuardedOperation::Skipped whenSkipped) {
+                   GuardedOperation::Body body, GuardedOperation::Unrun whenNotRun) {
     if (requiresWrite && tokenWithheld()) {
         notify(std::string(LinkState::withheldWriteWarning), notices::NoticeLevel::warning);
+        if (whenNotRun) {
+            whenNotRun(GuardedOperation::NotRun::writesWithheld);
+        }
         return false;
     }
     // The errors an operation reported go once the same operation succeeds: what they told of is
@@ -208,7 +211,7 @@ bool AppModel::run(const std::string& key, const std::optional<std::string>& con
     };
     host.succeeded = [this, key] { settleFailures(key); };
     return GuardedOperation::run(std::move(host), key, context, requiresWrite, std::move(body),
-                                 std::move(whenSkipped));
+                                 std::move(whenNotRun));
 }
 
 void AppModel::reportUnder(const std::string& key, const std::exception& error,
@@ -231,13 +234,16 @@ void AppModel::settleFailures(const std::string& key) {
 }
 
 bool AppModel::run(BusyClaim held, const std::optional<std::string>& context, bool requiresWrite,
-                   GuardedOperation::Body body, GuardedOperation::Skipped whenSkipped) {
+                   GuardedOperation::Body body, GuardedOperation::Unrun whenNotRun) {
     if (requiresWrite && tokenWithheld()) {
         notify(std::string(LinkState::withheldWriteWarning), notices::NoticeLevel::warning);
+        if (whenNotRun) {
+            whenNotRun(GuardedOperation::NotRun::writesWithheld);
+        }
         return false;
     }
     return GuardedOperation::run(guardedHost(), std::move(held), context, requiresWrite, std::move(body),
-                                 std::move(whenSkipped));
+                                 std::move(whenNotRun));
 }
 
 std::optional<BusyClaim> AppModel::claim(std::string key) {

@@ -386,9 +386,9 @@ public:
 
     // ---- Engine writes ------------------------------------------------------------------------
     bool run(const std::string& key, const std::optional<std::string>& context, bool requiresWrite,
-             GuardedOperation::Body body, GuardedOperation::Skipped whenSkipped = {}) override;
+             GuardedOperation::Body body, GuardedOperation::Unrun whenNotRun = {}) override;
     bool run(BusyClaim claim, const std::optional<std::string>& context, bool requiresWrite,
-             GuardedOperation::Body body, GuardedOperation::Skipped whenSkipped = {}) override;
+             GuardedOperation::Body body, GuardedOperation::Unrun whenNotRun = {}) override;
     std::optional<BusyClaim> claim(std::string key) override;
     // What the guarded runner works on: this model's busy keys, client, generation and notices.
     GuardedOperation::Host guardedHost();
@@ -513,6 +513,11 @@ public:
     void setRegionEnabledInSession(const std::string& regionID, bool enabled) override;
     void removeRegionInSession(const std::string& regionID) override;
     void renameSelectedRegion(const std::string& label) override;
+    void selectRegionInSession(const std::optional<std::string>& regionID) override;
+    bool nudgeSelectedRegion(QPointF offset) override;
+    void stepRegionPoint(bool forward) override;
+    QPointF moveRegionKeyPoint(QPointF offset) override;
+    bool addRegionVertexAtKeyPoint() override;
 
 private:
     enum class RegionEditExitChoice { save, discard, keepEditing };
@@ -558,6 +563,7 @@ public:
                      std::function<void()> then = {}, std::function<void()> onFailure = {}) override;
     void setRegionEnabled(const std::string& sceneID, const std::string& regionID, bool enabled) override;
     void deleteRegion(const std::string& sceneID, const std::string& regionID) override;
+    void confirmDeleteRegion(const std::string& sceneID, const std::string& regionID) override;
 
     QCoro::Task<void> loadMemory(std::optional<TaskHandle::Token> token = std::nullopt) override;
     void patchPattern(const std::string& patternID, boost::json::object fields) override;
@@ -584,6 +590,11 @@ private:
     void storeScene(const records::Scene& scene);
     void flushRegionSaveWaiters(const std::string& sceneID, bool succeeded);
     QCoro::Task<void> deleteRegionOfUnreadScene(std::string sceneID, std::string regionID);
+    // A save of the scene's regions that got no answer: at the engine's next answer the scene is read
+    // again, so that its rows show what the engine holds; when that is what was sent, the save's
+    // failure notice goes (and an editor still on those edits counts them saved).
+    void rereadRegionsWhenEngineAnswers(const std::string& sceneID, std::vector<records::SceneRegion> sent);
+    QCoro::Task<void> rereadUnansweredRegions(std::string sceneID, std::vector<records::SceneRegion> sent);
     // Re-reads the sources after a scene change of `sourceID`; replaces the list only when it differs.
     QCoro::Task<bool> reloadScenesAndSources(std::shared_ptr<connection::APIClient> client,
                                              std::string sourceID);

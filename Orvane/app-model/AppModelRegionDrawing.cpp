@@ -70,7 +70,9 @@ void AppModel::addRegionVertex(QPointF point) {
 }
 
 void AppModel::closeRegionDraft(std::optional<QPointF> near, double tolerance) {
-    if (!regionEditor.regionEditing.peek()) {
+    // A closed shape stays as it is: a double press on it (or Return again) neither takes a corner
+    // away nor closes it twice.
+    if (!regionEditor.regionEditing.peek() || regionEditor.regionDraftClosed.peek()) {
         return;
     }
     std::vector<QPointF> draft = regionEditor.regionDraft.peek();
@@ -277,6 +279,99 @@ void AppModel::removeRegionInSession(const std::string& regionID) {
 
 void AppModel::renameSelectedRegion(const std::string& label) {
     changeRegionSession([&](RegionEditSession& session) { session.renameSelectedPolygon(label); });
+}
+
+// ---- The keyboard ---------------------------------------------------------------------------------
+
+void AppModel::selectRegionInSession(const std::optional<std::string>& regionID) {
+    if (!regionEditor.regionEditing.peek() || regionEditor.regionDrawingNew.peek()) {
+        return;
+    }
+    changeRegionSession([&](RegionEditSession& session) { session.selectPolygon(regionID); });
+}
+
+bool AppModel::nudgeSelectedRegion(QPointF offset) {
+    const std::optional<RegionEditSession>& current = regionEditor.regionEditSession.peek();
+    if (!regionEditor.regionEditing.peek() || regionEditor.regionDrawingNew.peek() || !current ||
+        !regionEditSceneShown()) {
+        return false;
+    }
+    const EditablePolygon* selected = current->selectedPolygon();
+    if (!selected) {
+        return false;
+    }
+    EditablePolygon moved = *selected;
+    if (const std::optional<std::size_t> vertex = current->selectedVertexIndex;
+        vertex && *vertex < selected->vertices.size()) {
+        moved = selected->draggingVertex(*vertex, selected->vertices[*vertex] + offset);
+    } else {
+        moved = selected->translated(offset);
+    }
+    if (moved == *selected) {
+        return false;
+    }
+    RegionEditSession copy = *current;
+    copy.pushSnapshot();
+    for (EditablePolygon& polygon : copy.polygons) {
+        if (polygon.id == moved.id) {
+            polygon = moved;
+            break;
+        }
+    }
+    regionEditor.regionEditSession.set(std::move(copy));
+    return true;
+}
+
+void AppModel::stepRegionPoint(bool forward) {
+    if (!regionEditor.regionEditing.peek() || regionEditor.regionDrawingNew.peek()) {
+        return;
+    }
+    changeRegionSession([forward](RegionEditSession& session) {
+        const EditablePolygon* selected = session.selectedPolygon();
+        if (!selected) {
+            if (!session.polygons.empty()) {
+                session.selectPolygon(forward ? session.polygons.front().id : session.polygons.back().id);
+            }
+            return;
+        }
+        // The whole region, then each point in order, then the whole region again.
+        const std::size_t count = selected->vertices.size();
+        const std::optional<std::size_t> at = session.selectedVertexIndex;
+        if (count == 0) {
+            return;
+        }
+        if (!at) {
+            session.selectedVertexIndex = forward ? 0 : count - 1;
+        } else if (forward) {
+            session.selectedVertexIndex =
+                *at + 1 < count ? std::optional<std::size_t>(*at + 1) : std::nullopt;
+        } else {
+            session.selectedVertexIndex = *at > 0 ? std::optional<std::size_t>(*at - 1) : std::nullopt;
+        }
+    });
+}
+
+QPointF AppModel::moveRegionKeyPoint(QPointF offset) {
+    QPointF from(0.5, 0.5);
+    if (const std::optional<QPointF>& hover = regionEditor.regionHover.peek()) {
+        from = *hover;
+    } else if (!regionEditor.regionDraft.peek().empty()) {
+        from = regionEditor.regionDraft.peek().back();
+    }
+    const QPointF to = clampToPicture(from + offset);
+    if (regionEditor.regionEditing.peek() && regionEditor.regionDrawingNew.peek()) {
+        regionEditor.regionHover.set(to);
+    }
+    return to;
+}
+
+bool AppModel::addRegionVertexAtKeyPoint() {
+    if (!regionEditor.regionEditing.peek() || !regionEditor.regionDrawingNew.peek() ||
+        regionEditor.regionDraftClosed.peek() || !regionEditSceneShown()) {
+        return false;
+    }
+    addRegionVertex(moveRegionKeyPoint(QPointF(0, 0)));
+    return true;
 }
 
 void AppModel::setRegionHover(std::optional<QPointF> point) {

@@ -294,12 +294,10 @@ AppModel::RegionEditEndOutcome AppModel::saveThenCloseRegionEdit(std::function<v
     const std::size_t drawnPoints = regionEditor.regionDraft.peek().size();
     const bool saving = busyKeys.busy.peek().contains("regions-" + *sceneID);
     if (drawnPoints > 0 && drawnPoints < 3 && !saving) {
+        // Nothing was saved or tried: the answer is "kept editing", and no callback runs.
         notify("A área desenhada tem menos de 3 pontos e não foi salva: complete-a ou use “Voltar” para "
                "descartá-la.",
                notices::NoticeLevel::warning);
-        if (onSaveFailed) {
-            onSaveFailed();
-        }
         return RegionEditEndOutcome::keptEditing;
     }
     std::vector<records::SceneRegion> regions;
@@ -310,9 +308,6 @@ AppModel::RegionEditEndOutcome AppModel::saveThenCloseRegionEdit(std::function<v
                 regions.push_back(*regionFromDraft(regions.size()));
             } catch (const std::exception& error) {
                 report(error, std::string("Salvar regiões"));
-                if (onSaveFailed) {
-                    onSaveFailed();
-                }
                 return RegionEditEndOutcome::keptEditing;
             }
         }

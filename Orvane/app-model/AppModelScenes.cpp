@@ -2,8 +2,10 @@
 // with the waiters that learn when a save of a scene ends.
 
 #include "app-model/AppModel.h"
+#include "app-model/ModelDialogs.h"
 #include "platform/Async.h"
 
+#include <QMetaObject>
 #include <QPointer>
 #include <algorithm>
 
@@ -67,9 +69,10 @@ void AppModel::storeScene(const records::Scene& scene) {
 void AppModel::saveRegions(const std::string& sceneID, std::vector<records::SceneRegion> regions,
                            std::function<void()> then, std::function<void()> onFailure) {
     QPointer<QObject> alive(&lifetime_);
-    // Every save that was asked for ends once for its caller and the scene's waiters: a success that
-    // counts runs `then`, anything else (a failure, an answer for a processor no longer in use, a
-    // save that could not start) runs `onFailure`.
+    // Every save that was asked for ends once for its caller: a success that counts runs `then`,
+    // anything else (a failure, an answer for a processor no longer in use, a save that could not
+    // start or was refused) runs `onFailure`. The scene's waiters joined the save under way, so they
+    // hear the end of a save that started, never of a refused one.
     auto failed = std::make_shared<std::function<void()>>([this, alive, sceneID, onFailure] {
         if (!alive) {
             return;
@@ -87,8 +90,19 @@ void AppModel::saveRegions(const std::string& sceneID, std::vector<records::Scen
          failed](std::shared_ptr<connection::APIClient> client) -> QCoro::Task<void> {
             // A failure ends the save for its waiters, then goes on to the runner, which tells it.
             const platform::Guard current = whileCurrent(client);
-            const platform::ErrorHandler refused = [failed](std::exception_ptr failure) {
+            const platform::ErrorHandler refused = [this, alive, failed, sceneID,
+                                                    regions](std::exception_ptr failure) {
                 (*failed)();
+                if (alive) {
+                    try {
+                        std::rethrow_exception(failure);
+                    } catch (const std::exception& error) {
+                        if (mayHaveBeenApplied(error)) {
+                            rereadRegionsWhenEngineAnswers(sceneID, regions);
+                        }
+                    } catch (...) {
+                    }
+                }
                 std::rethrow_exception(std::move(failure));
             };
             const platform::Guarded<records::Scene> answer =
@@ -114,7 +128,66 @@ void AppModel::saveRegions(const std::string& sceneID, std::vector<records::Scen
                 flushRegionSaveWaiters(sceneID, true);
             }
         },
-        [failed] { (*failed)(); });
+        [this, alive, failed, onFailure](GuardedOperation::NotRun why) {
+            if (why == GuardedOperation::NotRun::connectionChanged) {
+                (*failed)();
+                return;
+            }
+            // Refused before it began (its warning, if any, is posted): the caller hears it on a turn
+            // of its own, after `saveRegions` has returned, as it would hear a failure.
+            if (onFailure) {
+                QMetaObject::invokeMethod(
+                    &lifetime_,
+                    [alive, onFailure] {
+                        if (alive) {
+                            onFailure();
+                        }
+                    },
+                    Qt::QueuedConnection);
+            }
+        });
+}
+
+void AppModel::rereadRegionsWhenEngineAnswers(const std::string& sceneID,
+                                              std::vector<records::SceneRegion> sent) {
+    rereadWhenEngineAnswers(&lifetime_, [this, sceneID, sent = std::move(sent)] {
+        platform::detach(rereadUnansweredRegions(sceneID, sent));
+    });
+}
+
+QCoro::Task<void> AppModel::rereadUnansweredRegions(std::string sceneID,
+                                                    std::vector<records::SceneRegion> sent) {
+    const std::shared_ptr<connection::APIClient> client = link.api.peek();
+    const platform::Guard current = whileCurrent(client);
+    // A read that got no answer either waits for the next answer; any other failure ends the doubt.
+    const platform::Guarded<records::Scene> answer =
+        co_await platform::awaitGuarded(client->scene(sceneID), current);
+    if (answer.gone() || answer.stale()) {
+        co_return;
+    }
+    if (!answer) {
+        bool unanswered = false;
+        try {
+            std::rethrow_exception(answer.failure());
+        } catch (const std::exception& error) {
+            unanswered = mayHaveBeenApplied(error);
+        } catch (...) {
+        }
+        if (unanswered) {
+            rereadRegionsWhenEngineAnswers(sceneID, std::move(sent));
+        }
+        co_return;
+    }
+    storeScene(*answer);
+    if (answer->regions.value_or(std::vector<records::SceneRegion>{}) != sent) {
+        co_return;
+    }
+    // The engine took the save after all: it failed in nobody's eyes.
+    settleFailures("regions-" + sceneID);
+    if (regionEditor.regionEditing.peek() && station.regionsSceneID.peek() == sceneID &&
+        regionEditor.regionEditSession.peek() && regionsForSession() == sent) {
+        rebuildRegionEditSession(sceneID);
+    }
 }
 
 void AppModel::flushRegionSaveWaiters(const std::string& sceneID, bool succeeded) {
@@ -162,6 +235,37 @@ void AppModel::deleteRegion(const std::string& sceneID, const std::string& regio
         }
     }
     saveRegions(sceneID, std::move(kept));
+}
+
+void AppModel::confirmDeleteRegion(const std::string& sceneID, const std::string& regionID) {
+    // A saved region goes from the engine at once and no undo brings it back: the operator says so
+    // first, as for an event. Without anyone to ask, nothing is deleted.
+    if (!dialogs) {
+        return;
+    }
+    std::string name = regionID;
+    if (const std::optional<records::Scene> known = scene(sceneID); known && known->regions) {
+        for (const records::SceneRegion& region : *known->regions) {
+            if (region.id == regionID) {
+                name = region.label && !region.label->empty() ? *region.label : std::string("(sem nome)");
+            }
+        }
+    }
+    AlertRequest alert;
+    alert.style = AlertRequest::Style::warning;
+    alert.message = "Excluir “" + name + "”?";
+    alert.informativeText = "A área sai desta cena no motor agora, e não há como desfazer. Os eventos já "
+                            "gravados guardam a versão da máscara em que foram detectados.";
+    alert.buttons = {"Excluir", "Cancelar"};
+    const connection::EndpointGeneration asked = epochs.current;
+    QPointer<QObject> alive(&lifetime_);
+    const std::shared_ptr<ModelDialogs> asking = dialogs;
+    const int answer = asking->runAlert(alert);
+    // The question ran a nested event loop: the answer holds only for the engine it was asked about.
+    if (!alive || answer != 0 || epochs.current != asked) {
+        return;
+    }
+    deleteRegion(sceneID, regionID);
 }
 
 QCoro::Task<void> AppModel::deleteRegionOfUnreadScene(std::string sceneID, std::string regionID) {

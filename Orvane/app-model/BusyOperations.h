@@ -18,10 +18,10 @@ public:
     // is held (the same operation on the same target is under way) nothing is sent and the answer
     // is false, quietly: one press, one request.
     virtual bool run(const std::string& key, const std::optional<std::string>& context, bool requiresWrite,
-                     GuardedOperation::Body body, GuardedOperation::Skipped whenSkipped = {}) = 0;
+                     GuardedOperation::Body body, GuardedOperation::Unrun whenNotRun = {}) = 0;
     // The same for an operation that claimed its key before a wait of its own.
     virtual bool run(BusyClaim claim, const std::optional<std::string>& context, bool requiresWrite,
-                     GuardedOperation::Body body, GuardedOperation::Skipped whenSkipped = {}) = 0;
+                     GuardedOperation::Body body, GuardedOperation::Unrun whenNotRun = {}) = 0;
     // Claims `key` for a write a screen sends itself: nothing while the key is held. The key shows
     // in `busy` while any copy of the claim lives.
     virtual std::optional<BusyClaim> claim(std::string key) = 0;

@@ -97,23 +97,32 @@ std::string GuardedOperation::failureText(std::exception_ptr failure) {
 }
 
 bool GuardedOperation::run(Host host, std::string key, std::optional<std::string> context, bool requiresWrite,
-                           Body body, Skipped whenSkipped) {
+                           Body body, Unrun whenNotRun) {
     if (requiresWrite && host.isReadOnly()) {
         host.notify(std::string(readOnlyWarning), notices::NoticeLevel::warning);
+        if (whenNotRun) {
+            whenNotRun(NotRun::readOnly);
+        }
         return false;
     }
     std::optional<BusyClaim> claim = BusyClaim::take(host.busy, host.context, std::move(key));
     if (!claim) {
+        if (whenNotRun) {
+            whenNotRun(NotRun::busy);
+        }
         return false;
     }
     return run(std::move(host), std::move(*claim), std::move(context), requiresWrite, std::move(body),
-               std::move(whenSkipped));
+               std::move(whenNotRun));
 }
 
 bool GuardedOperation::run(Host host, BusyClaim claim, std::optional<std::string> context, bool requiresWrite,
-                           Body body, Skipped whenSkipped) {
+                           Body body, Unrun whenNotRun) {
     if (requiresWrite && host.isReadOnly()) {
         host.notify(std::string(readOnlyWarning), notices::NoticeLevel::warning);
+        if (whenNotRun) {
+            whenNotRun(NotRun::readOnly);
+        }
         return false;
     }
     Client client = host.client();
@@ -125,9 +134,9 @@ bool GuardedOperation::run(Host host, BusyClaim claim, std::optional<std::string
         target,
         [host = std::move(host), claim = std::move(claim), context = std::move(context),
          client = std::move(client), generation = std::move(generation), body = std::move(body),
-         whenSkipped = std::move(whenSkipped)]() mutable {
+         whenNotRun = std::move(whenNotRun)]() mutable {
             platform::detach(task(std::move(host), std::move(claim), std::move(context), std::move(client),
-                                  std::move(generation), std::move(body), std::move(whenSkipped)));
+                                  std::move(generation), std::move(body), std::move(whenNotRun)));
         },
         Qt::QueuedConnection);
     return true;
@@ -135,14 +144,14 @@ bool GuardedOperation::run(Host host, BusyClaim claim, std::optional<std::string
 
 QCoro::Task<void> GuardedOperation::task(Host host, BusyClaim claim, std::optional<std::string> context,
                                          Client client, connection::EndpointGeneration generation, Body body,
-                                         Skipped whenSkipped) {
+                                         Unrun whenNotRun) {
     // The host goes with its context object: once that is gone, nothing of it is touched. The claim
     // taken at the call is held to the end of the task, however it ends.
     const BusyClaim held = std::move(claim);
 
     if (generation != host.currentGeneration()) {
-        if (whenSkipped) {
-            whenSkipped();
+        if (whenNotRun) {
+            whenNotRun(NotRun::connectionChanged);
         }
         co_return;
     }

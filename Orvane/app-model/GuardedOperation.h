@@ -6,7 +6,9 @@
 // under way), takes the key in that same step, and runs the body in a main-thread task that starts on the
 // next turn of the event loop, with the API client taken at the call. The body runs only while the endpoint
 // generation of that client is still the current one; a failure becomes one error notice (the context, ": "
-// and the error's text) only while it is, and the busy key goes away on every exit.
+// and the error's text) only while it is, and the busy key goes away on every exit. A caller that must
+// learn of a body that never ran (a refusal, or a connection that changed before the task began) is
+// told once, with the reason, through its `whenNotRun`; nothing tells it of an outcome that did not happen.
 //
 // `runWithResult` serves a sheet that waits for the answer: it reports through a callback instead
 // of a notice (nothing on success, the failure's text otherwise). A failure is reported only while
@@ -109,17 +111,31 @@ public:
     // to the runner, which tells it. Called only while the body's guard holds.
     static const platform::ErrorHandler toRunner;
 
-    // Runs when the body never started because the generation moved on before the task began.
-    using Skipped = std::function<void()>;
+    // Why a call's body never ran.
+    enum class NotRun {
+        // A write on a processor shared for reading only (its warning is posted).
+        readOnly,
+        // A write while the processor's token is held back (its warning is posted).
+        writesWithheld,
+        // The key is held by the same operation under way, or the press repeats the one that took
+        // it last: the same intent, already sent.
+        busy,
+        // The processor was switched or the connection renewed before the task began.
+        connectionChanged,
+    };
+    // Told once, with the reason, when the body never runs: at once for a refusal (before `run`
+    // answers false), on the task's turn when the connection changed first. Never for a body that
+    // ran, and never once the host is gone.
+    using Unrun = std::function<void(NotRun why)>;
 
     // Returns at once; the caller never waits for the body. Answers whether the body was scheduled
     // (false after the read-only refusal, and while `key` is held).
     static bool run(Host host, std::string key, std::optional<std::string> context, bool requiresWrite,
-                    Body body, Skipped whenSkipped = {});
+                    Body body, Unrun whenNotRun = {});
     // The same with the key claimed already, by an operation that had to wait for something before
     // it could send (the claim then goes with the body).
     static bool run(Host host, BusyClaim claim, std::optional<std::string> context, bool requiresWrite,
-                    Body body, Skipped whenSkipped = {});
+                    Body body, Unrun whenNotRun = {});
 
     // What a waiting sheet reads when the answer it waited for belongs to a connection the model no
     // longer follows: nothing of it was applied here.
@@ -145,7 +161,7 @@ public:
 private:
     static QCoro::Task<void> task(Host host, BusyClaim claim, std::optional<std::string> context,
                                   Client client, connection::EndpointGeneration generation, Body body,
-                                  Skipped whenSkipped);
+                                  Unrun whenNotRun);
     static QCoro::Task<void> resultTask(Host host, BusyClaim claim, Client client, ResultBody body,
                                         ResultHandler onResult);
 };

@@ -82,6 +82,22 @@ public:
     virtual void removeRegionInSession(const std::string& regionID) = 0;
     virtual void renameSelectedRegion(const std::string& label) = 0;
 
+    // ---- The keyboard's way through the editor (arrows, Page Up/Down, Space)
+    // Chooses the region of the session to adjust (its row's "Ajustar"); none clears the choice.
+    virtual void selectRegionInSession(const std::optional<std::string>& regionID) = 0;
+    // Moves the chosen point of the chosen region, or the whole region when no point is chosen, by
+    // `offset` (normalized), kept inside the picture; one undo step when it moved. False when nothing
+    // moved (nothing chosen, or already at the border).
+    virtual bool nudgeSelectedRegion(QPointF offset) = 0;
+    // Steps the choice through the chosen region's points and back to the whole region (`forward`
+    // or back); with no region chosen, chooses the first (or last) one.
+    virtual void stepRegionPoint(bool forward) = 0;
+    // The point the keyboard draws with, while drawing: moved by `offset` from where it is (the
+    // pointer's place, else the last corner, else the middle of the picture), kept inside the picture.
+    virtual QPointF moveRegionKeyPoint(QPointF offset) = 0;
+    // Adds a corner at the keyboard's point; false when the shape is closed (nothing is added).
+    virtual bool addRegionVertexAtKeyPoint() = 0;
+
     // ---- The writes screens make, each in place of setting a member
     virtual void setRegionHover(std::optional<QPointF> point) = 0;
     // The kind ("sky" or "terrain") and name of the region drawn next.

@@ -99,6 +99,9 @@ public:
     // Saves the scene's regions without `regionID`; a scene not read yet is read first, so that no
     // other region of it is lost.
     virtual void deleteRegion(const std::string& sceneID, const std::string& regionID) = 0;
+    // Asks the operator first ("Excluir “…”?", naming the region) and deletes the saved region only
+    // on "Excluir", while the same engine is followed and the scene still holds it.
+    virtual void confirmDeleteRegion(const std::string& sceneID, const std::string& regionID) = 0;
     virtual void newScene(const std::string& sourceID, const std::string& label) = 0;
     virtual void saveCalibration(const std::string& sourceID, boost::json::object values) = 0;
     virtual QCoro::Task<void> loadValidationRuns() = 0;

@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPointer>
@@ -68,9 +69,14 @@ NewRuleSheet::NewRuleSheet(const app::BusyState& busy, app::MemoryOperations& me
         text(QStringLiteral("Nova regra nesta cena"), Typography::headline(), Theme::textPrimary(), this));
 
     auto* kindRow = new QHBoxLayout();
-    kindRow->addWidget(text(QStringLiteral("Tipo"), Typography::body(), Theme::textPrimary(), this));
+    // The picker is read by its choice; its label is tied to it, so that it is read as "Tipo" too.
+    auto* kindLabel = new QLabel(QStringLiteral("Tipo"), this);
+    kindLabel->setTextFormat(Qt::PlainText);
+    kindLabel->setFont(Typography::body());
+    kindRow->addWidget(kindLabel);
     kind_ = new QComboBox(this);
     kind_->setObjectName("ruleKind");
+    kindLabel->setBuddy(kind_);
     for (const auto& [key, name] : NewRuleDraft::ruleKinds()) {
         kind_->addItem(QString::fromStdString(name), QString::fromStdString(key));
     }
@@ -99,6 +105,7 @@ NewRuleSheet::NewRuleSheet(const app::BusyState& busy, app::MemoryOperations& me
     auto* periodRow = new QHBoxLayout();
     periodRow->addWidget(fieldLabel(QStringLiteral("Período (s)"), 90, blinkBox_));
     period_ = numberField(draft_.periodS, QStringLiteral("0,2–5,0"), 90, "rulePeriod", blinkBox_);
+    period_->setAccessibleName(QString::fromUtf8("Período em segundos, de 0,2 a 5,0, obrigatório"));
     periodRow->addWidget(period_);
     periodRow->addWidget(
         text(QStringLiteral("obrigatório"), Typography::caption(), Theme::textTertiary(), blinkBox_));
@@ -135,6 +142,10 @@ NewRuleSheet::NewRuleSheet(const app::BusyState& busy, app::MemoryOperations& me
     zoneRow->addWidget(radius_);
     zoneRow->addStretch(1);
     zone->addLayout(zoneRow);
+    // The fields are read with their labels, their unit and their range, as the row shows them.
+    x_->setAccessibleName(QString::fromUtf8("x, fração da largura da imagem, de 0 a 1"));
+    y_->setAccessibleName(QString::fromUtf8("y, fração da altura da imagem, de 0 a 1"));
+    radius_->setAccessibleName(QString::fromUtf8("raio, fração da imagem, de 0 a 0,5"));
     zone->addWidget(text(QStringLiteral("Valores normalizados da imagem (0–1), para sobreviver a mudanças de "
                                         "resolução. O raio vai até 0,5."),
                          Typography::caption(), Theme::textTertiary(), zoneBox_, 0));

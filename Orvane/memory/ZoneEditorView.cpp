@@ -425,11 +425,7 @@ QCoro::Task<void> ZoneEditorView::save() {
         }
         if (unanswered) {
             unconfirmed_ = UnconfirmedSave{points_, level_, body};
-            model_.linkOps.rereadWhenEngineAnswers(this, [self = QPointer<ZoneEditorView>(this)] {
-                if (self) {
-                    platform::detach(self->rereadAfterUnansweredSave());
-                }
-            });
+            rereadWhenEngineAnswers();
         }
     }
     claim_.reset();
@@ -454,9 +450,37 @@ bool ZoneEditorView::settleUnconfirmedSave() {
     return true;
 }
 
-QCoro::Task<void> ZoneEditorView::rereadAfterUnansweredSave() {
-    // A save under way reads the list itself first; so does the next one if this one cannot run.
-    if (!unconfirmed_ || !claimZones(true)) {
+void ZoneEditorView::settleUnconfirmedAction() {
+    if (!unconfirmedAction_) {
+        return;
+    }
+    const ZoneAction sent = *std::exchange(unconfirmedAction_, std::nullopt);
+    const auto listed = std::find_if(zones_.begin(), zones_.end(), [&sent](const records::Pattern& zone) {
+        return zone.id == sent.zoneID;
+    });
+    const bool taken = listed != zones_.end() && sent.took && sent.took(*listed);
+    // The rows show what the engine holds now; the line says how the change ended, unless another
+    // outcome took its place meanwhile.
+    if (message_ == unansweredText) {
+        message_ = taken ? sent.successText : std::optional<std::string>(sent.failureText);
+    }
+    if (taken && sent.closesRename && editingID_ == sent.zoneID) {
+        editingID_.reset();
+        editingLabel_.clear();
+    }
+}
+
+void ZoneEditorView::rereadWhenEngineAnswers() {
+    model_.linkOps.rereadWhenEngineAnswers(this, [self = QPointer<ZoneEditorView>(this)] {
+        if (self) {
+            platform::detach(self->rereadAfterUnansweredWrite());
+        }
+    });
+}
+
+QCoro::Task<void> ZoneEditorView::rereadAfterUnansweredWrite() {
+    // A write under way reads the list itself first; so does the next one if this one cannot run.
+    if ((!unconfirmed_ && !unconfirmedAction_) || !claimZones(true)) {
         co_return;
     }
     const platform::Guard open(this);
@@ -466,6 +490,10 @@ QCoro::Task<void> ZoneEditorView::rereadAfterUnansweredSave() {
     }
     if (*read) {
         settleUnconfirmedSave();
+        settleUnconfirmedAction();
+    } else if (generation_ == currentGeneration()) {
+        // Still no answer from the engine this editor was opened on: at its next one.
+        rereadWhenEngineAnswers();
     }
     claim_.reset();
     tracker_->refreshNow();
@@ -530,7 +558,22 @@ QCoro::Task<void> ZoneEditorView::runAction(ZoneAction action) {
             message_ = action.successText;
         }
     } else if (done.failed()) {
-        message_ = action.failureText;
+        bool unanswered = false;
+        try {
+            std::rethrow_exception(done.failure());
+        } catch (const connection::TransportError&) {
+            unanswered = true;
+        } catch (...) {
+        }
+        if (unanswered) {
+            // No answer is no refusal: the engine may have made the change. What it holds is read
+            // again at its next answer, and the row shows that.
+            message_ = unansweredText;
+            unconfirmedAction_ = std::move(action);
+            rereadWhenEngineAnswers();
+        } else {
+            message_ = action.failureText;
+        }
     }
 
     claim_.reset();
@@ -544,7 +587,8 @@ QCoro::Task<void> ZoneEditorView::setActive(records::Pattern zone, bool on) {
     ZoneAction action{.zoneID = zone.id,
                       .patch = boost::json::object{},
                       .successText = std::nullopt,
-                      .failureText = "Não foi possível alterar a zona."};
+                      .failureText = "Não foi possível alterar a zona.",
+                      .took = [on](const records::Pattern& listed) { return Rules::isOn(listed) == on; }};
     (*action.patch)["state"] = "active";
     (*action.patch)["use_as_context"] = on;
     co_await runAction(std::move(action));
@@ -555,12 +599,14 @@ QCoro::Task<void> ZoneEditorView::renameZone(records::Pattern zone) {
     if (!canEdit() || name.empty()) {
         co_return;
     }
+    const std::string sent = presentation::UnicodeText::prefix(name, Rules::maxNameLength);
     ZoneAction action{.zoneID = zone.id,
                       .patch = boost::json::object{},
                       .successText = "Nome da área atualizado.",
                       .failureText = "Não foi possível renomear a área.",
-                      .closesRename = true};
-    (*action.patch)["label"] = presentation::UnicodeText::prefix(name, Rules::maxNameLength);
+                      .closesRename = true,
+                      .took = [sent](const records::Pattern& listed) { return listed.label == sent; }};
+    (*action.patch)["label"] = sent;
     co_await runAction(std::move(action));
 }
 
@@ -571,7 +617,8 @@ QCoro::Task<void> ZoneEditorView::reactivateZone(records::Pattern zone) {
     ZoneAction action{.zoneID = zone.id,
                       .patch = boost::json::object{},
                       .successText = "Área valendo de novo.",
-                      .failureText = "Não foi possível reativar."};
+                      .failureText = "Não foi possível reativar.",
+                      .took = [](const records::Pattern& listed) { return Rules::isOn(listed); }};
     // Forgetting a zone also took it out of the scene's context; coming back puts both back.
     (*action.patch)["state"] = "active";
     (*action.patch)["use_as_context"] = true;
@@ -586,7 +633,8 @@ QCoro::Task<void> ZoneEditorView::forgetZone(records::Pattern zone) {
     ZoneAction action{.zoneID = zone.id,
                       .patch = std::nullopt,
                       .successText = "Área esquecida. Os vídeos ficam guardados.",
-                      .failureText = "Não foi possível esquecer."};
+                      .failureText = "Não foi possível esquecer.",
+                      .took = [](const records::Pattern& listed) { return Rules::isForgotten(listed); }};
     if (co_await platform::awaitGuarded(runAction(std::move(action)), open)) {
         confirmingForgetZone_.reset();
     }
@@ -665,7 +713,8 @@ void ZoneEditorView::askBeforeClosing() {
     if (dialogs) {
         app::AlertRequest alert;
         alert.style = app::AlertRequest::Style::warning;
-        alert.message = "Descartar as alterações nas anotações?";
+        // Zones are "áreas" all through this sheet; "anotações" is the region editor's word.
+        alert.message = "Descartar a área desenhada?";
         alert.informativeText = "A área desenhada ainda não foi salva no motor. Salve-a, descarte-a, ou "
                                 "continue editando.";
         alert.buttons = {"Salvar", "Descartar", "Continuar editando"};

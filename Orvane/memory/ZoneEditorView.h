@@ -55,6 +55,10 @@ class ZoneCanvas;
 class ZoneEditorView : public QDialog, public shell::UnsavedDraft {
     Q_OBJECT
 public:
+    // The status line while a write that got no answer waits for the engine to answer again.
+    static constexpr const char* unansweredText =
+        "O motor não respondeu. A lista será lida de novo assim que ele voltar a responder.";
+
     // The link, whose client reads and saves the zones, the live picture it draws them over, and the
     // guarded runner of its loads and saves.
     struct Parts {
@@ -114,6 +118,9 @@ private:
         std::string failureText;
         // A success closes the renaming line.
         bool closesRename = false;
+        // Whether the zone as the engine lists it shows the change: what tells, once a change that
+        // got no answer has been read again, whether the engine took it after all.
+        std::function<bool(const records::Pattern&)> took;
     };
 
     QCoro::Task<void> appear();
@@ -126,8 +133,13 @@ private:
     // again: when it holds what was sent and the drawing is still the one sent, the save counts as
     // done (true); either way the doubt ends.
     bool settleUnconfirmedSave();
-    // At the engine's next answer: the list is read again, and a save it took after all shows.
-    QCoro::Task<void> rereadAfterUnansweredSave();
+    // The same for a row change that got no answer: its outcome, as the list now shows it.
+    void settleUnconfirmedAction();
+    // A write that got no answer re-reads the list at the engine's next answer.
+    void rereadWhenEngineAnswers();
+    // At the engine's next answer: the list is read again, and a save or a row change it took after
+    // all shows as done; without an answer still, at the one after.
+    QCoro::Task<void> rereadAfterUnansweredWrite();
     // The frame shared by the row actions.
     QCoro::Task<void> runAction(ZoneAction action);
     void askForget(const records::Pattern& zone);
@@ -166,6 +178,8 @@ private:
         boost::json::object body;
     };
     std::optional<UnconfirmedSave> unconfirmed_;
+    // The row change that got no answer, until the list has been read again.
+    std::optional<ZoneAction> unconfirmedAction_;
 
     bool shown_ = false;
     std::string lastGuard_;

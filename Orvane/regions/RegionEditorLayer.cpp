@@ -6,6 +6,8 @@
 #include "regions/RegionDraftCanvas.h"
 #include "regions/RegionEditorPanel.h"
 #include "regions/RegionInputView.h"
+#include "regions/RegionKeySpeech.h"
+#include "widgets/Announcement.h"
 #include "widgets/SoftShadow.h"
 
 #include <QLayout>
@@ -60,6 +62,7 @@ RegionEditorLayer::RegionEditorLayer(Parts model, std::function<QRectF(QSizeF)> 
             input_->setFocus(Qt::OtherFocusReason);
         }
     };
+    panel_->onAreaChosen = [this] { areaChosen(); };
     tracker_ = new platform::ObservationTracker([this] { refresh(); }, this);
     tracker_->refreshNow();
 }
@@ -117,32 +120,121 @@ void RegionEditorLayer::wireInput() {
         model_.regionEditorOps.setRegionHover(point ? std::optional<QPointF>(normalized(*point))
                                                     : std::nullopt);
     };
-    input_->onKey = [this](RegionInputView::Key key) {
-        switch (key) {
-        case RegionInputView::Key::enter:
-            if (model_.regionEditor.regionDrawingNew.peek()) {
-                model_.regionEditorOps.closeRegionDraft(std::nullopt,
-                                                        app::RegionEditingState::regionCloseTolerance);
+    input_->onKey = [this](RegionInputView::Key key, bool bigStep) { keyPressed(key, bigStep); };
+}
+
+void RegionEditorLayer::say(const QString& text) {
+    widgets::Announcement::say(input_, text);
+}
+
+void RegionEditorLayer::keyPressed(RegionInputView::Key key, bool bigStep) {
+    using Key = RegionInputView::Key;
+    app::RegionEditingOperations& ops = model_.regionEditorOps;
+    const app::RegionEditingState& editor = model_.regionEditor;
+    const bool drawing = editor.regionDrawingNew.peek();
+    const double step = bigStep ? bigKeyStep : keyStep;
+    const auto chosenPolygon = [&editor]() -> std::optional<app::EditablePolygon> {
+        const std::optional<app::RegionEditSession>& session = editor.regionEditSession.peek();
+        if (const app::EditablePolygon* selected = session ? session->selectedPolygon() : nullptr) {
+            return *selected;
+        }
+        return std::nullopt;
+    };
+    const auto chosenVertex = [&editor]() -> std::optional<std::size_t> {
+        const std::optional<app::RegionEditSession>& session = editor.regionEditSession.peek();
+        return session ? session->selectedVertexIndex : std::nullopt;
+    };
+    switch (key) {
+    case Key::enter:
+        if (drawing) {
+            ops.closeRegionDraft(std::nullopt, app::RegionEditingState::regionCloseTolerance);
+            if (editor.regionDraftClosed.peek()) {
+                say(RegionEditorPanel::draftText(int(editor.regionDraft.peek().size()), true));
             }
-            break;
-        case RegionInputView::Key::escape:
-            model_.regionEditorOps.regionEscapePressed();
-            break;
-        case RegionInputView::Key::del:
-            model_.regionEditorOps.regionDeleteKeyPressed();
-            break;
-        case RegionInputView::Key::undo:
-            if (!model_.regionEditor.regionEditing.peek()) {
-                break;
-            }
-            if (model_.regionEditor.regionDrawingNew.peek()) {
-                model_.regionEditorOps.undoRegionVertex();
-            } else {
-                model_.regionEditorOps.undoRegionEdit();
-            }
+        }
+        break;
+    case Key::escape:
+        if (drawing && !editor.regionDraft.peek().empty()) {
+            ops.regionEscapePressed();
+            say(RegionKeySpeech::cornersCleared());
+        } else {
+            ops.regionEscapePressed();
+        }
+        break;
+    case Key::del:
+        if (drawing && !editor.regionDraft.peek().empty()) {
+            const bool wasClosed = editor.regionDraftClosed.peek();
+            ops.regionDeleteKeyPressed();
+            say(RegionKeySpeech::cornerUndone(int(editor.regionDraft.peek().size()), wasClosed));
+        } else {
+            ops.regionDeleteKeyPressed();
+        }
+        break;
+    case Key::undo:
+        if (!editor.regionEditing.peek()) {
             break;
         }
-    };
+        if (drawing) {
+            ops.undoRegionVertex();
+        } else {
+            ops.undoRegionEdit();
+        }
+        break;
+    case Key::left:
+    case Key::right:
+    case Key::up:
+    case Key::down: {
+        const QPointF offset = key == Key::left    ? QPointF(-step, 0)
+                               : key == Key::right ? QPointF(step, 0)
+                               : key == Key::up    ? QPointF(0, -step)
+                                                   : QPointF(0, step);
+        if (drawing) {
+            say(RegionKeySpeech::keyPoint(ops.moveRegionKeyPoint(offset)));
+        } else if (!chosenPolygon()) {
+            say(RegionKeySpeech::nothingChosen());
+        } else if (ops.nudgeSelectedRegion(offset)) {
+            say(RegionKeySpeech::moved(*chosenPolygon(), chosenVertex()));
+        } else {
+            say(RegionKeySpeech::atBorder());
+        }
+        break;
+    }
+    case Key::space:
+        if (!drawing) {
+            break;
+        }
+        if (ops.addRegionVertexAtKeyPoint()) {
+            const std::vector<QPointF>& draft = editor.regionDraft.peek();
+            say(RegionKeySpeech::cornerAdded(draft.back(), int(draft.size())));
+        } else if (editor.regionDraftClosed.peek()) {
+            say(RegionKeySpeech::shapeClosedAlready());
+        }
+        break;
+    case Key::nextPoint:
+    case Key::previousPoint: {
+        if (drawing) {
+            break;
+        }
+        const bool hadChoice = chosenPolygon().has_value();
+        ops.stepRegionPoint(key == Key::nextPoint);
+        if (const std::optional<app::EditablePolygon> polygon = chosenPolygon()) {
+            say(hadChoice ? RegionKeySpeech::pointChosen(*polygon, chosenVertex())
+                          : RegionKeySpeech::chosen(*polygon));
+        }
+        break;
+    }
+    }
+}
+
+void RegionEditorLayer::areaChosen() {
+    // "Ajustar" on a row: the keyboard goes to the picture, where the arrows move the area.
+    const std::optional<app::RegionEditSession>& session = model_.regionEditor.regionEditSession.peek();
+    const app::EditablePolygon* selected = session ? session->selectedPolygon() : nullptr;
+    if (!selected || !isVisible()) {
+        return;
+    }
+    input_->setFocus(Qt::OtherFocusReason);
+    say(RegionKeySpeech::chosen(*selected));
 }
 
 void RegionEditorLayer::refresh() {
@@ -162,6 +254,11 @@ void RegionEditorLayer::refresh() {
     drawn.draftClosed = model_.regionEditor.regionDraftClosed.get();
     drawn.hover = model_.regionEditor.regionHover.get();
     drawn.imageRect = imageRect_;
+    // The picture's keys for its mode, read with it when the operator moves there.
+    const QString keys = drawn.drawingNew ? RegionKeySpeech::drawingKeys() : RegionKeySpeech::adjustingKeys();
+    if (input_->accessibleDescription() != keys) {
+        input_->setAccessibleDescription(keys);
+    }
     canvas_->setInputs(std::move(drawn));
     // One scene's regions are never drawn over another scene's picture.
     canvas_->setVisible(model_.regionEditorOps.regionEditSceneShown());

@@ -6,6 +6,7 @@
 
 #include "app-model/RegionEditSession.h"
 #include "regions/RegionEditorPanel.h"
+#include "regions/RegionInputView.h"
 
 #include <QPointF>
 #include <QRectF>
@@ -25,7 +26,6 @@ struct SoftShadow;
 namespace orvane::regions {
 
 class RegionDraftCanvas;
-class RegionInputView;
 class PanelShadow;
 
 class RegionEditorLayer : public QWidget {
@@ -46,6 +46,9 @@ public:
     RegionEditorPanel* panel() const { return panel_; }
     // What lies under the panel's shadow: the drawing and the input layer, never the panel.
     QWidget* panelShadow() const;
+
+    static constexpr double keyStep = 0.005;
+    static constexpr double bigKeyStep = 0.05;
 
     // The shadow the panel casts over the picture: black at 0.4, radius 12, 4 points down.
     static const widgets::SoftShadow& shadow();
@@ -72,6 +75,11 @@ private:
     // Keeps `area` clear of the panel in `kept`'s place, laying out again when it changed.
     void keep(QRect& kept, const QRect& area);
     void wireInput();
+    // The editor's keys, and what each says (the arrows move by `keyStep`, with Shift by
+    // `bigKeyStep`, of the picture's width or height).
+    void keyPressed(RegionInputView::Key key, bool bigStep);
+    void areaChosen();
+    void say(const QString& text);
 
     const Parts model_;
     std::function<QRectF(QSizeF)> pictureRect_;

@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
@@ -159,13 +160,21 @@ RegionEditorPanel::RegionEditorPanel(Parts model, QWidget* parent)
 }
 
 void RegionEditorPanel::handKeysBack(QWidget* root) {
-    // A click on a button neither keeps the keyboard nor leaves it where it was: the editor's keys
-    // (Esc, Return, Delete, Ctrl+Z) go on reaching the picture. Text fields keep their focus.
+    // A click of the mouse on a button neither keeps the keyboard nor leaves it where it was: the
+    // editor's keys (Esc, Return, Delete, Ctrl+Z) go on reaching the picture. A button pressed from
+    // the keyboard keeps the focus (the operator moves to the picture when they mean to), unless it
+    // went away with its own work (a block swapped, a control disabled): then the picture takes it.
+    // Text fields keep their focus.
     for (QAbstractButton* control : root->findChildren<QAbstractButton*>()) {
         control->setFocusPolicy(Qt::TabFocus);
-        connect(control, &QAbstractButton::clicked, this, [this] {
+        connect(control, &QAbstractButton::clicked, this, [this, control] {
+            QPointer<QAbstractButton> pressed(control);
+            const bool fromKeyboard = control->hasFocus();
             // After the click's own work, which may have swapped the panel's blocks.
-            QTimer::singleShot(0, this, [this] {
+            QTimer::singleShot(0, this, [this, pressed, fromKeyboard] {
+                if (fromKeyboard && pressed && pressed->hasFocus()) {
+                    return;
+                }
                 if (onButtonUsed) {
                     onButtonUsed();
                 }
@@ -299,7 +308,10 @@ QWidget* RegionEditorPanel::buildAdjustingBlock() {
     column->addWidget(selectedRow_);
 
     noSelection_ =
-        wrappedText(QStringLiteral("Nenhuma área marcada. Clique numa área na imagem para ajustar."),
+        // "Marcada" is what the list's areas are ("Áreas marcadas"); the one being adjusted is the
+        // chosen one.
+        wrappedText(QStringLiteral("Nenhuma área escolhida. Clique numa área na imagem, ou em “Ajustar” na "
+                                   "lista, para mexer nela."),
                     Typography::caption(), Theme::textTertiary(), block, "noSelection");
     column->addWidget(noSelection_);
 
@@ -410,7 +422,7 @@ void RegionEditorPanel::setInputs(Inputs inputs) {
         const bool selectedSky = in.selected->kind == "sky";
         selectedSwatch_->setColor(RegionSwatch::kindColor(selectedSky));
         selectedCaption_->setText(QString::fromUtf8(selectedSky ? "Céu" : "Chão") +
-                                  QStringLiteral(" marcado • ") +
+                                  QStringLiteral(" escolhido • ") +
                                   QString::number(in.selected->vertices.size()) + QStringLiteral(" pontos"));
         setTextKeepingCursor(selectedName_, in.selected->label);
     }
@@ -435,6 +447,11 @@ void RegionEditorPanel::refreshRows() {
     }
     while (rows_.size() < inputs_.regions.size()) {
         auto* row = new RegionRow({model_.stationOps, model_.regionEditorOps}, listBody_);
+        row->onChosen = [this] {
+            if (onAreaChosen) {
+                onAreaChosen();
+            }
+        };
         handKeysBack(row);
         listColumn_->insertWidget(int(rows_.size()), row);
         rows_.push_back(row);

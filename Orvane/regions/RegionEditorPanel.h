@@ -83,8 +83,11 @@ public:
     // width: its content's, never less than every text and control needs (only the list shrinks).
     int fit(int availableHeight);
 
-    // After a click on any of the panel's buttons, once the click has done its work.
+    // After a mouse click on any of the panel's buttons (or a key press on one that went away with
+    // it), once the click has done its work.
     std::function<void()> onButtonUsed;
+    // After a row's "Ajustar" chose its area.
+    std::function<void()> onAreaChosen;
 
     // The summary of the polygon being drawn.
     static QString draftText(int points, bool closed);

@@ -23,6 +23,29 @@ std::optional<RegionInputView::Key> RegionInputView::map(const QKeyEvent& event)
     if ((event.modifiers() & Qt::ControlModifier) && event.key() == Qt::Key_Z) {
         return Key::undo;
     }
+    // The keyboard's way through the editor: arrows (Shift for bigger steps), Space and the page
+    // keys, with no other modifier (Ctrl or Alt with them belong to the window).
+    const Qt::KeyboardModifiers others = event.modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+    if (others == Qt::NoModifier) {
+        switch (event.key()) {
+        case Qt::Key_Left:
+            return Key::left;
+        case Qt::Key_Right:
+            return Key::right;
+        case Qt::Key_Up:
+            return Key::up;
+        case Qt::Key_Down:
+            return Key::down;
+        case Qt::Key_Space:
+            return Key::space;
+        case Qt::Key_PageDown:
+            return Key::nextPoint;
+        case Qt::Key_PageUp:
+            return Key::previousPoint;
+        default:
+            break;
+        }
+    }
     switch (event.key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
@@ -113,7 +136,7 @@ void RegionInputView::keyPressEvent(QKeyEvent* event) {
         return;
     }
     if (onKey) {
-        onKey(*key);
+        onKey(*key, (event->modifiers() & Qt::ShiftModifier) != 0);
     }
     event->accept();
 }

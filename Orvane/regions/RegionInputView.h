@@ -5,7 +5,9 @@
 //
 // A double click arrives from Qt as press, release, double click, release: the first press is
 // reported with the click count 1 and the double click as a second press with the count 2, never
-// as another single press. Keys the editor does not use go on to the parent.
+// as another single press. Besides the editor's keys (Return, Escape, Delete, Ctrl+Z) it takes the
+// keyboard's own way through the editor: the arrows (with Shift for a bigger step), Space, and Page
+// Down and Page Up. Keys the editor does not use (Tab among them) go on to the parent.
 
 #include <QKeyEvent>
 #include <QPointF>
@@ -19,7 +21,7 @@ class RegionInputView : public QWidget {
     Q_OBJECT
 
 public:
-    enum class Key { enter, escape, del, undo };
+    enum class Key { enter, escape, del, undo, left, right, up, down, space, nextPoint, previousPoint };
 
     explicit RegionInputView(QWidget* parent = nullptr);
 
@@ -30,7 +32,8 @@ public:
     std::function<void(QPointF point)> onDrag;
     std::function<void()> onDragEnd;
     std::function<void(std::optional<QPointF> point)> onMove;
-    std::function<void(Key key)> onKey;
+    // `bigStep`: Shift was held (for the arrows).
+    std::function<void(Key key, bool bigStep)> onKey;
 
 protected:
     bool event(QEvent* event) override;

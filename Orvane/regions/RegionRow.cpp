@@ -13,6 +13,8 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace orvane::regions {
@@ -27,6 +29,7 @@ RegionRow::RegionRow(Parts model, QWidget* parent)
     , name_(new widgets::PaintedText(QString(), widgets::Typography::callout(), Theme::textPrimary(), this))
     , detail_(
           new widgets::PaintedText(QString(), widgets::Typography::caption2(), Theme::textTertiary(), this))
+    , choose_(new QPushButton(QStringLiteral("Ajustar"), this))
     , enabled_(new QCheckBox(this))
     , trash_(new widgets::PlainSymbolButton("trash"_sym, QStringLiteral("Apagar área"),
                                             widgets::Typography::body(), Theme::textSecondary(), this))
@@ -34,6 +37,12 @@ RegionRow::RegionRow(Parts model, QWidget* parent)
     name_->setObjectName(QStringLiteral("regionName"));
     name_->setMaxLines(1);
     detail_->setObjectName(QStringLiteral("regionDetail"));
+    choose_->setObjectName(QStringLiteral("regionChoose"));
+    choose_->setAutoDefault(false);
+    QFont small = choose_->font();
+    small.setPixelSize(widgets::Typography::caption().pixelSize() + 1);
+    choose_->setFont(small);
+    choose_->hide();
     enabled_->setObjectName(QStringLiteral("regionEnabled"));
     trash_->setObjectName(QStringLiteral("regionDelete"));
     trash_->setToolTip(QStringLiteral("Apagar área"));
@@ -47,6 +56,7 @@ RegionRow::RegionRow(Parts model, QWidget* parent)
     column->addWidget(name_);
     column->addWidget(detail_);
     row->addLayout(column, 1);
+    row->addWidget(choose_, 0, Qt::AlignVCenter);
     row->addWidget(enabled_, 0, Qt::AlignVCenter);
     row->addWidget(trash_, 0, Qt::AlignVCenter);
 
@@ -54,6 +64,7 @@ RegionRow::RegionRow(Parts model, QWidget* parent)
     setGraphicsEffect(fade_);
     connect(enabled_, &QCheckBox::clicked, this, [this](bool on) { toggled(on); });
     connect(trash_, &QAbstractButton::clicked, this, [this] { remove(); });
+    connect(choose_, &QAbstractButton::clicked, this, [this] { choose(); });
 }
 
 QString RegionRow::name(const records::SceneRegion& region) {
@@ -77,12 +88,15 @@ void RegionRow::setRegion(const records::SceneRegion& region, const std::string&
     name_->setText(name(region));
     enabled_->setAccessibleName(QStringLiteral("Ativar ") + name(region)); // the switch is read with its area
     trash_->setAccessibleName(QStringLiteral("Apagar área ") + name(region)); // and so is the bin
+    choose_->setAccessibleName(QStringLiteral("Ajustar ") + name(region) + QStringLiteral(" na imagem"));
+    choose_->setVisible(inSession);
     detail_->setText(detail(region));
     enabled_->setChecked(on);
     enabled_->setToolTip(on ? QStringLiteral("Marcada: vale na cena")
                             : QStringLiteral("Desmarcada: guardada, mas não vale"));
     fade_->setOpacity(on ? 1.0 : 0.65);
     enabled_->setEnabled(!saving);
+    choose_->setEnabled(!saving);
     trash_->setEnabled(!saving);
 }
 
@@ -98,7 +112,23 @@ void RegionRow::remove() {
     if (inSession_) {
         model_.regionEditorOps.removeRegionInSession(region_.id);
     } else {
-        model_.stationOps.deleteRegion(sceneID_, region_.id);
+        // Saved regions go at once and for good: the model asks first. The question runs on a turn
+        // of its own, after the click: the list may make its rows anew while it is open, this one
+        // and its button included.
+        app::StationOperations& station = model_.stationOps;
+        QTimer::singleShot(0, this, [&station, sceneID = sceneID_, regionID = region_.id] {
+            station.confirmDeleteRegion(sceneID, regionID);
+        });
+    }
+}
+
+void RegionRow::choose() {
+    if (!inSession_) {
+        return;
+    }
+    model_.regionEditorOps.selectRegionInSession(region_.id);
+    if (onChosen) {
+        onChosen();
     }
 }
 

@@ -6,10 +6,12 @@
 #include "records/SceneRegion.h"
 
 #include <QWidget>
+#include <functional>
 #include <string>
 
 class QCheckBox;
 class QGraphicsOpacityEffect;
+class QPushButton;
 
 namespace orvane::app {
 class RegionEditingOperations;
@@ -42,6 +44,11 @@ public:
                    bool saving);
     const records::SceneRegion& region() const { return region_; }
     QCheckBox* enabledSwitch() const { return enabled_; }
+    // Inside the editor: chooses the row's area to adjust on the picture.
+    QPushButton* chooseButton() const { return choose_; }
+
+    // After "Ajustar" chose the area.
+    std::function<void()> onChosen;
 
     // The texts of a row.
     static QString name(const records::SceneRegion& region);
@@ -53,6 +60,7 @@ protected:
 private:
     void toggled(bool on);
     void remove();
+    void choose();
 
     const Parts model_;
     records::SceneRegion region_;
@@ -62,6 +70,7 @@ private:
     RegionSwatch* swatch_;
     widgets::PaintedText* name_;
     widgets::PaintedText* detail_;
+    QPushButton* choose_;
     QCheckBox* enabled_;
     widgets::PlainSymbolButton* trash_;
     QGraphicsOpacityEffect* fade_;

@@ -42,7 +42,13 @@ QuitFlow::RegionEdits QuitFlow::RegionEdits::of(const app::RegionEditingState& e
         .forceEnd = [&editorOps] { editorOps.forceEndRegionEdit(); },
         .saveThenClose =
             [&editorOps](std::function<void()> onClosed, std::function<void()> onSaveFailed) {
-                editorOps.saveThenCloseRegionEdit(std::move(onClosed), std::move(onSaveFailed));
+                // An edit that cannot be saved as it stands keeps the editor open (nothing was
+                // tried, so no callback runs): the application stays open with it.
+                if (editorOps.saveThenCloseRegionEdit(std::move(onClosed), onSaveFailed) ==
+                        app::RegionEditEndOutcome::keptEditing &&
+                    onSaveFailed) {
+                    onSaveFailed();
+                }
             },
     };
 }

@@ -128,32 +128,70 @@ TEST_F(GuardedOperationTest, ASwitchBeforeTheTaskStartsKeepsTheBodyFromRunning) 
     ASSERT_TRUE(orvane::testing::settle());
     EXPECT_EQ(ran, 0);
     EXPECT_TRUE(posted.empty());
+}
 
-    // Who must learn that the body never ran is told once, still under the busy key; a body that
-    // runs tells nobody that way.
-    int skipped = 0;
-    bool keyHeld = false;
-    const auto body = [&ran](GuardedOperation::Client) -> QCoro::Task<void> {
-        ++ran;
-        co_return;
+TEST_F(GuardedOperationTest, EveryBodyThatNeverRunsIsToldOnceWithItsReasonAndARunOneNever) {
+    // Who must learn that the body never ran is told once, with the reason; a body that runs tells
+    // nobody that way. A connection that changed first is told on the task's turn, still under the
+    // busy key; a refusal at once, before `run` answers.
+    using NotRun = GuardedOperation::NotRun;
+    Gate holder;
+    const auto held = [&](GuardedOperation::Client) -> QCoro::Task<void> { co_await holder.wait(); };
+    GuardedOperation::run(host(), "regions-held", "Salvar regiões", true, held);
+    ASSERT_TRUE(waitUntil([&] { return holder.holding(); }));
+
+    struct Case {
+        const char* name;
+        std::string key;
+        bool readOnly;
+        bool switchAfterCall;
+        std::optional<NotRun> told;
+        bool answered; // what `run` answers
     };
-    const auto whenSkipped = [&] {
-        ++skipped;
-        keyHeld = busy.peek().contains("regions-c");
+    const Case cases[] = {
+        {"runs", "regions-c", false, false, std::nullopt, true},
+        {"switched before the task", "regions-c", false, true, NotRun::connectionChanged, true},
+        {"read-only", "regions-c", true, false, NotRun::readOnly, false},
+        {"key held by a save under way", "regions-held", false, false, NotRun::busy, false},
     };
-    GuardedOperation::run(host(), "regions-c", "Salvar regiões", true, body, whenSkipped);
-    rebuild();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        readOnly = c.readOnly;
+        int ran = 0;
+        std::vector<NotRun> told;
+        bool toldUnderKey = false;
+        bool toldBeforeAnswer = false;
+        bool answered = false;
+        const auto body = [&ran](GuardedOperation::Client) -> QCoro::Task<void> {
+            ++ran;
+            co_return;
+        };
+        const bool started =
+            GuardedOperation::run(host(), c.key, "Salvar regiões", true, body, [&](NotRun why) {
+                told.push_back(why);
+                toldUnderKey = busy.peek().contains(c.key);
+                toldBeforeAnswer = !answered;
+            });
+        answered = true;
+        EXPECT_EQ(started, c.answered);
+        if (c.switchAfterCall) {
+            rebuild();
+        }
+        ASSERT_TRUE(waitUntil([&] { return !busy.peek().contains("regions-c"); }));
+        ASSERT_TRUE(orvane::testing::settle());
+        EXPECT_EQ(ran, c.told ? 0 : 1);
+        ASSERT_EQ(told.size(), c.told ? 1u : 0u);
+        if (c.told) {
+            EXPECT_EQ(told.front(), *c.told);
+            EXPECT_EQ(toldBeforeAnswer, !c.answered) << "a refusal is told before `run` answers";
+            if (*c.told == NotRun::connectionChanged) {
+                EXPECT_TRUE(toldUnderKey);
+            }
+        }
+    }
+    readOnly = false;
+    holder.open();
     ASSERT_TRUE(waitUntil([&] { return idle(); }));
-    EXPECT_EQ(skipped, 1);
-    EXPECT_TRUE(keyHeld);
-    GuardedOperation::run(host(), "regions-c", "Salvar regiões", true, body, whenSkipped);
-    ASSERT_TRUE(waitUntil([&] { return idle(); }));
-    EXPECT_EQ(ran, 1);
-    EXPECT_EQ(skipped, 1);
-    readOnly = true;
-    GuardedOperation::run(host(), "regions-c", "Salvar regiões", true, body, whenSkipped);
-    ASSERT_TRUE(orvane::testing::settle());
-    EXPECT_EQ(skipped, 1) << "a refused write is no skipped one";
 }
 
 TEST_F(GuardedOperationTest, AFailureIsReportedOnlyWhileItsGenerationIsCurrent) {

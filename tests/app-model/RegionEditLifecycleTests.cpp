@@ -218,6 +218,48 @@ TEST_F(RegionEditLifecycleTest, AFailedSaveThenCloseKeepsTheEditorAndRunsOnlyThe
     EXPECT_NE(std::find(texts.begin(), texts.end(), "Salvar regiões: Recusado pelo motor"), texts.end());
 }
 
+TEST_F(RegionEditLifecycleTest, ASaveThatNeverStartsAnswersOnceAndNoOutcomeThatDidNotHappenRuns) {
+    open();
+    // A shape of one or two corners cannot be saved: the answer is "kept editing", and neither
+    // callback runs (nothing was closed, nothing failed).
+    const ViewScale scale{800, 450};
+    model->beginDrawingNewRegion();
+    model->regionPointerDown({0.2, 0.2}, 1, scale);
+    model->regionPointerDown({0.4, 0.2}, 1, scale);
+    int closed = 0;
+    int failed = 0;
+    EXPECT_EQ(model->saveThenCloseRegionEdit([&] { ++closed; }, [&] { ++failed; }),
+              AppModel::RegionEditEndOutcome::keptEditing);
+    settle();
+    EXPECT_EQ(closed, 0);
+    EXPECT_EQ(failed, 0);
+    EXPECT_TRUE(model->regionEditor.regionEditing.peek());
+    EXPECT_FALSE(model->regionEditClosePending);
+    model->cancelDrawingNewRegion();
+
+    // A save refused because the same save is under way: its caller hears a failure once, after
+    // `saveRegions` returned; the waiters of the save under way hear that save's own end.
+    delay("PUT", "/scenes/" + QString::fromStdString(sceneID) + "/regions", 0.3);
+    int firstSaved = 0;
+    model->saveRegions(sceneID, model->regionsForSession(), [&] { ++firstSaved; });
+    int waiterSaved = 0;
+    int waiterFailed = 0;
+    model->regionSaveSuccessWaiters[sceneID].push_back([&] { ++waiterSaved; });
+    model->regionSaveFailureWaiters[sceneID].push_back([&] { ++waiterFailed; });
+    int refusedSaved = 0;
+    int refusedFailed = 0;
+    model->saveRegions(
+        sceneID, model->regionsForSession(), [&] { ++refusedSaved; }, [&] { ++refusedFailed; });
+    EXPECT_EQ(refusedFailed, 0) << "told on a turn of its own";
+    ASSERT_TRUE(waitUntil([&] { return firstSaved == 1 && !saving(); }));
+    settle();
+    EXPECT_EQ(refusedFailed, 1);
+    EXPECT_EQ(refusedSaved, 0);
+    EXPECT_EQ(waiterSaved, 1);
+    EXPECT_EQ(waiterFailed, 0);
+    EXPECT_EQ(regionPuts().size(), 1u);
+}
+
 TEST_F(RegionEditLifecycleTest, ASaveInFlightIsAskedAboutAndWaitedForNotRepeated) {
     open();
     delay("PUT", "/scenes/" + QString::fromStdString(sceneID) + "/regions", 0.5);

@@ -7,6 +7,8 @@
 #include "support/EmptyPaste.h"
 #include "support/WaitUntil.h"
 
+#include <QAccessible>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -98,4 +100,41 @@ TEST(NewRuleSheetOverFakeOperations, AnEmptyClipboardLeavesTheNote) {
     sheet.show();
     orvane::testing::expectEmptyPastesKeepTheText(child<QPlainTextEdit>(sheet, "ruleNote"));
     EXPECT_TRUE(memory.created.empty());
+}
+
+// What a screen reader reads of the sheet's fields: each with its label, and the numbers with
+// their unit and range; the kind picker with its label and the kind chosen.
+TEST(NewRuleSheetOverFakeOperations, EveryFieldIsReadWithItsLabelUnitAndRange) {
+    app::BusyState busy;
+    FakeMemoryOperations memory;
+    memory::NewRuleSheet sheet(busy, memory, "scn_teste");
+    sheet.show();
+    auto* kind = child<QComboBox>(sheet, "ruleKind");
+    kind->setCurrentIndex(1); // a blink, restricted to a position: every number field shows
+    child<QCheckBox>(sheet, "ruleRestrict")->setChecked(true);
+    orvane::testing::settle();
+    struct Case {
+        const char* field;
+        const char* name;
+    };
+    for (const Case& c :
+         {Case{"ruleLabel", "Rótulo"}, Case{"rulePeriod", "Período em segundos, de 0,2 a 5,0, obrigatório"},
+          Case{"ruleX", "x, fração da largura da imagem, de 0 a 1"},
+          Case{"ruleY", "y, fração da altura da imagem, de 0 a 1"},
+          Case{"ruleRadius", "raio, fração da imagem, de 0 a 0,5"}}) {
+        SCOPED_TRACE(c.field);
+        auto* field = child<QWidget>(sheet, c.field);
+        ASSERT_NE(field, nullptr);
+        EXPECT_TRUE(field->isVisible());
+        QAccessibleInterface* read = QAccessible::queryAccessibleInterface(field);
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->text(QAccessible::Name), QString::fromUtf8(c.name));
+    }
+    // The picker reads its choice, and its label through the label tied to it.
+    QAccessibleInterface* picker = QAccessible::queryAccessibleInterface(kind);
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(picker->text(QAccessible::Name), "Piscar recorrente");
+    const auto labels = picker->relations(QAccessible::Label);
+    ASSERT_EQ(labels.size(), 1);
+    EXPECT_EQ(labels.front().first->text(QAccessible::Name), "Tipo");
 }

@@ -469,6 +469,68 @@ TEST_F(ZoneEditor, ASaveThatGotNoAnswerIsReadAgainAndNeverStoredTwice) {
     }
 }
 
+TEST_F(ZoneEditor, ARowChangeThatGotNoAnswerShowsWhatTheEngineHoldsAtItsNextAnswer) {
+    const std::string id = "pat_norte_zona_rua";
+    const QString path = QString::fromStdString("/patterns/" + id);
+    const QString rule = QStringLiteral(R"({"path":"/api/v1/patterns/pat_norte_zona_rua","method":"PATCH",)");
+    const auto engineOn = [&] {
+        const QJsonArray zones =
+            QJsonDocument::fromJson(engine_->request("GET", "/api/v1/scenes/scn_norte_2/zones").body).array();
+        for (const QJsonValue& z : zones) {
+            if (z.toObject()["id"].toString().toStdString() == id) {
+                return z.toObject()["state"] == "active" &&
+                       z.toObject()["use_as_context"] != QJsonValue(false);
+            }
+        }
+        return false;
+    };
+    struct Case {
+        const char* name;
+        // "hold": the engine makes the change once the client gave up on it; "stall": it never does.
+        const char* control;
+        bool taken;
+    };
+    for (const Case& c : {Case{"taken after all", "hold", true}, Case{"never taken", "stall", false}}) {
+        SCOPED_TRACE(c.name);
+        auto editor = openEditor();
+        ASSERT_TRUE(waitUntil([&] { return rowControl<QCheckBox>(*editor, id, "zoneRowOn") != nullptr; }));
+        const bool before = rowControl<QCheckBox>(*editor, id, "zoneRowOn")->isChecked();
+        ASSERT_EQ(before, engineOn());
+        engine_->request("POST", QStringLiteral("/_test/%1").arg(QLatin1String(c.control)),
+                         (rule + (c.taken ? R"("times":1})" : R"("seconds":300})")).toUtf8());
+        clearRequests();
+        rowControl<QCheckBox>(*editor, id, "zoneRowOn")->click();
+        ASSERT_TRUE(waitUntil([&] { return received("PATCH", path).size() == 1; }));
+        clock.advance(61s);
+        ASSERT_TRUE(waitUntil([&] { return !editor->busy(); }));
+        EXPECT_EQ(editor->message(), std::string(memory::ZoneEditorView::unansweredText));
+        engine_->request("POST", "/_test/release", "{}");
+        if (c.taken) {
+            ASSERT_TRUE(waitUntil([&] { return engineOn() != before; }));
+        }
+        clearRequests();
+
+        // The engine answers again: the list is read once more and the row shows what it holds.
+        model->handleSSE("narrator", QJsonDocument(QJsonObject{{"text", "de volta"}}).toJson());
+        ASSERT_TRUE(waitUntil([&] {
+            return !editor->busy() &&
+                   editor->message() != std::string(memory::ZoneEditorView::unansweredText);
+        }));
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(requestLog(), std::vector<std::string>{"GET /scenes/scn_norte_2/zones"});
+        const bool shown = rowControl<QCheckBox>(*editor, id, "zoneRowOn")->isChecked();
+        EXPECT_EQ(shown, c.taken ? !before : before);
+        EXPECT_EQ(shown, engineOn());
+        EXPECT_EQ(editor->message(),
+                  c.taken ? std::nullopt : std::optional<std::string>("Não foi possível alterar a zona."));
+        // A later answer reads nothing more.
+        clearRequests();
+        model->handleSSE("narrator", QJsonDocument(QJsonObject{{"text", "de novo"}}).toJson());
+        ASSERT_TRUE(settle());
+        EXPECT_TRUE(requestLog().empty());
+    }
+}
+
 TEST_F(ZoneEditor, AnEditorClosedWhileItsSaveWaitsIsLeftAlone) {
     auto editor = openEditor();
     editor->setLevel("silenciar");
@@ -508,7 +570,7 @@ TEST_F(ZoneEditor, ClosingWithADrawingAsksFirst) {
         questions->answers = {2};
         closeIt();
         ASSERT_EQ(questions->asked.size(), 1u);
-        EXPECT_EQ(questions->asked[0].message, "Descartar as alterações nas anotações?");
+        EXPECT_EQ(questions->asked[0].message, "Descartar a área desenhada?");
         EXPECT_EQ(questions->asked[0].buttons,
                   (std::vector<std::string>{"Salvar", "Descartar", "Continuar editando"}));
         ASSERT_TRUE(settle());
@@ -579,7 +641,7 @@ TEST_F(ZoneEditor, AQuitAsksAboutTheDrawingAndHearsOnceWhetherTheEditorClosed) {
     questions->answers = {2};
     quit(*editor);
     ASSERT_EQ(questions->asked.size(), 1u);
-    EXPECT_EQ(questions->asked[0].message, "Descartar as alterações nas anotações?");
+    EXPECT_EQ(questions->asked[0].message, "Descartar a área desenhada?");
     EXPECT_EQ(heard, std::vector<bool>{false});
     questions->answers = {0};
     quit(*editor);

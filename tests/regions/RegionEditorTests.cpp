@@ -20,11 +20,13 @@
 #include "support/QuickPresses.h"
 #include "support/Screenshots.h"
 #include "support/TestPaths.h"
+#include "widgets/Announcement.h"
 #include "widgets/AppStyle.h"
 #include "widgets/PaintedText.h"
 #include "widgets/Typography.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -206,6 +208,8 @@ TEST_F(RegionEditorScreen, DrawingANewAreaWithTheMouseSavesItAfterTheUntouchedRe
     EXPECT_FALSE(child<QToolButton>("areasButton")->isVisible());
     // The panel lists the regions the editor can open.
     EXPECT_EQ(child<widgets::PaintedText>("listHeader")->text(), QString::fromUtf8("Áreas marcadas (3)"));
+    // The hint above it speaks of the chosen area, not of "marked" ones, which the list has three of.
+    EXPECT_FALSE(child<widgets::PaintedText>("noSelection")->text().contains(QStringLiteral("marcad")));
 
     QTest::mouseClick(child<QPushButton>("newRegion"), Qt::LeftButton);
     ASSERT_TRUE(model->regionEditor.regionDrawingNew.peek());
@@ -225,6 +229,16 @@ TEST_F(RegionEditorScreen, DrawingANewAreaWithTheMouseSavesItAfterTheUntouchedRe
     ASSERT_EQ(model->regionEditor.regionDraft.peek().size(), 3u);
     EXPECT_TRUE(model->regionEditor.regionDraftClosed.peek());
     QCoreApplication::processEvents();
+    EXPECT_EQ(child<widgets::PaintedText>("draftSummary")->text(),
+              QString::fromUtf8("Polígono fechado (3 pontos)"));
+    // A double click on the closed shape, on its last corner, changes nothing of it.
+    const std::vector<QPointF> closedShape = model->regionEditor.regionDraft.peek();
+    const std::vector<std::string> noticesBefore = noticeTexts();
+    doubleClick(at(0.80, 0.90));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(model->regionEditor.regionDraft.peek(), closedShape);
+    EXPECT_TRUE(model->regionEditor.regionDraftClosed.peek());
+    EXPECT_EQ(noticeTexts(), noticesBefore) << "no warning either";
     EXPECT_EQ(child<widgets::PaintedText>("draftSummary")->text(),
               QString::fromUtf8("Polígono fechado (3 pontos)"));
 
@@ -270,11 +284,15 @@ TEST_F(RegionEditorScreen, AdjustingWithTheMouseAndKeysEditsTheSessionAndSavesOn
     EXPECT_NEAR(moved->vertices[0].x(), 0.84, 0.005);
     EXPECT_EQ(model->regionEditor.regionEditSession.peek()->undoStack.size(), 1u);
 
-    // Ctrl+Z undoes it, Ctrl+Backspace deletes the selected vertex, other keys pass by.
+    // Ctrl+Z undoes it, Ctrl+Backspace deletes the selected vertex, keys the editor does not use
+    // pass by; an arrow moves the chosen vertex one step (one undo step).
     QTest::keyClick(layer->input(), Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(*model->regionEditor.regionEditSession.peek()->polygon("reg_arvore01"), tree);
     QTest::keyClick(layer->input(), Qt::Key_A);
+    EXPECT_EQ(*model->regionEditor.regionEditSession.peek()->polygon("reg_arvore01"), tree);
     QTest::keyClick(layer->input(), Qt::Key_Left);
+    EXPECT_NE(*model->regionEditor.regionEditSession.peek()->polygon("reg_arvore01"), tree);
+    QTest::keyClick(layer->input(), Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(*model->regionEditor.regionEditSession.peek()->polygon("reg_arvore01"), tree);
     QTest::keyClick(layer->input(), Qt::Key_Backspace, Qt::ControlModifier);
     EXPECT_EQ(model->regionEditor.regionEditSession.peek()->polygon("reg_arvore01")->vertices.size(), 3u);
@@ -375,6 +393,9 @@ TEST_F(RegionEditorScreen, TheEditorKeysStillReachThePictureAfterAClickOnThePane
     EXPECT_EQ(bins.size(), 3);
     QTest::mouseClick(rows[0]->findChild<QAbstractButton*>("regionDelete"), Qt::LeftButton);
     ASSERT_EQ(model->regionEditor.regionEditSession.peek()->polygons.size(), 2u);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(answers->asked.empty())
+        << "inside the editor, where undo and Cancelar still work, no question";
     keyToFocus(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(model->regionEditor.regionEditSession.peek()->polygons.size(), 3u);
     EXPECT_FALSE(model->hasUnsavedRegionEdits());
@@ -395,6 +416,124 @@ TEST_F(RegionEditorScreen, TheEditorKeysStillReachThePictureAfterAClickOnThePane
     EXPECT_TRUE(model->regionEditor.regionEditing.peek());
     keyToFocus(Qt::Key_Escape);
     EXPECT_FALSE(model->regionEditor.regionEditing.peek());
+}
+
+TEST_F(RegionEditorScreen, AnAreaIsChosenMovedAndDrawnFromTheKeyboardWithEachStepSaid) {
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view));
+    openFromTheLoadout();
+    QWidget* picture = layer->input();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == picture; }));
+    EXPECT_TRUE(picture->accessibleDescription().startsWith(QString::fromUtf8("Ajuste das áreas")));
+    const auto lastSaid = [&] {
+        const QList<QWidget*> signs =
+            view->window()->findChildren<QWidget*>(QString::fromLatin1(widgets::Announcement::signName));
+        if (signs.isEmpty()) {
+            return QString();
+        }
+        QAccessibleInterface* sign = QAccessible::queryAccessibleInterface(signs.last());
+        return sign ? sign->text(QAccessible::Name) : QString();
+    };
+    const auto press = [](QWidget* target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(target, Qt::Key(key), modifiers);
+        QCoreApplication::processEvents();
+    };
+    const auto tree = [&] { return *model->regionEditor.regionEditSession.peek()->polygon("reg_arvore01"); };
+
+    // The area is chosen from its row; the keyboard then goes to the picture.
+    auto* row = view->findChild<regions::RegionRow*>("regionRow_reg_arvore01");
+    ASSERT_NE(row, nullptr);
+    QPushButton* choose = row->chooseButton();
+    ASSERT_TRUE(choose->isVisible());
+    EXPECT_EQ(choose->accessibleName(), QString::fromUtf8("Ajustar Árvore na imagem"));
+    choose->setFocus(Qt::TabFocusReason);
+    press(choose, Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == picture; }));
+    EXPECT_EQ(model->regionEditor.regionEditSession.peek()->selectedPolygonID, "reg_arvore01");
+    EXPECT_TRUE(lastSaid().startsWith(QString::fromUtf8("Árvore escolhida, chão")))
+        << lastSaid().toStdString();
+
+    // The arrows move the whole area, Shift by a bigger step; each step says where its middle is.
+    const EditablePolygon before = tree();
+    press(picture, Qt::Key_Right);
+    EXPECT_NEAR(tree().vertices[0].x() - before.vertices[0].x(), regions::RegionEditorLayer::keyStep, 1e-9);
+    EXPECT_TRUE(lastSaid().startsWith(QString::fromUtf8("Árvore: meio em x "))) << lastSaid().toStdString();
+    press(picture, Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_NEAR(tree().vertices[1].y() - before.vertices[1].y(), regions::RegionEditorLayer::bigKeyStep,
+                1e-9);
+
+    // Page Down chooses its first point; the arrows then move that point alone.
+    press(picture, Qt::Key_PageDown);
+    EXPECT_EQ(model->regionEditor.regionEditSession.peek()->selectedVertexIndex,
+              std::optional<std::size_t>(0));
+    EXPECT_TRUE(lastSaid().startsWith(QStringLiteral("Ponto 1 de "))) << lastSaid().toStdString();
+    const EditablePolygon beforePoint = tree();
+    press(picture, Qt::Key_Left);
+    EXPECT_NEAR(beforePoint.vertices[0].x() - tree().vertices[0].x(), regions::RegionEditorLayer::keyStep,
+                1e-9);
+    EXPECT_EQ(tree().vertices[1], beforePoint.vertices[1]);
+    EXPECT_TRUE(model->hasUnsavedRegionEdits());
+
+    // A switch pressed from the keyboard keeps the focus: the picture does not take it.
+    QCheckBox* on = row->enabledSwitch();
+    on->setFocus(Qt::TabFocusReason);
+    press(on, Qt::Key_Space);
+    EXPECT_TRUE(orvane::testing::settle());
+    EXPECT_TRUE(tree().enabled) << "the tree was off";
+    EXPECT_EQ(QApplication::focusWidget(), on);
+
+    // "Nova área" from the keyboard: its button goes with the block, and the picture takes the keys.
+    auto* newRegion = child<QPushButton>("newRegion");
+    newRegion->setFocus(Qt::TabFocusReason);
+    press(newRegion, Qt::Key_Space);
+    ASSERT_TRUE(model->regionEditor.regionDrawingNew.peek());
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == picture; }));
+    EXPECT_TRUE(picture->accessibleDescription().startsWith(QString::fromUtf8("Desenho de uma área nova")));
+
+    // The keyboard's point starts in the middle; Space marks a corner there, the arrows move it.
+    press(picture, Qt::Key_Space);
+    EXPECT_EQ(lastSaid(), QString::fromUtf8("Canto 1 em x 50 %, y 50 %; 1 ponto (mín. 3)."));
+    press(picture, Qt::Key_Right, Qt::ShiftModifier);
+    press(picture, Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_EQ(lastSaid(), QStringLiteral("x 60 %, y 50 %"));
+    press(picture, Qt::Key_Space);
+    press(picture, Qt::Key_Down, Qt::ShiftModifier);
+    press(picture, Qt::Key_Down, Qt::ShiftModifier);
+    press(picture, Qt::Key_Space);
+    press(picture, Qt::Key_Left, Qt::ShiftModifier);
+    press(picture, Qt::Key_Left);
+    press(picture, Qt::Key_Space);
+    EXPECT_EQ(lastSaid(), QString::fromUtf8("Canto 4 em x 54,5 %, y 60 %; 4 pontos."));
+    // Delete takes the last corner back; Space puts it again.
+    press(picture, Qt::Key_Delete);
+    EXPECT_EQ(model->regionEditor.regionDraft.peek().size(), 3u);
+    EXPECT_EQ(lastSaid(), QString::fromUtf8("Canto desfeito; 3 pontos."));
+    press(picture, Qt::Key_Space);
+    press(picture, Qt::Key_Return);
+    EXPECT_TRUE(model->regionEditor.regionDraftClosed.peek());
+    EXPECT_EQ(lastSaid(), QString::fromUtf8("Polígono fechado (4 pontos)"));
+    // Space on the closed shape adds nothing.
+    press(picture, Qt::Key_Space);
+    EXPECT_EQ(model->regionEditor.regionDraft.peek().size(), 4u);
+    EXPECT_EQ(lastSaid(), QStringLiteral("A área já está fechada. Delete a reabre."));
+
+    // Saved from the keyboard, the shape goes with the session's edits.
+    auto* save = child<QPushButton>("saveDraft");
+    ASSERT_TRUE(save->isEnabled());
+    save->setFocus(Qt::TabFocusReason);
+    press(save, Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return !model->regionEditor.regionDrawingNew.peek(); }));
+    settle();
+    const std::vector<QJsonArray> bodies = putBodies();
+    ASSERT_EQ(bodies.size(), 1u);
+    const QJsonArray polygon = bodies[0].last().toObject().value("polygon").toArray();
+    ASSERT_EQ(polygon.size(), 4);
+    const QPointF expected[] = {{0.5, 0.5}, {0.6, 0.5}, {0.6, 0.6}, {0.545, 0.6}};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_NEAR(polygon[i].toArray()[0].toDouble(), expected[i].x(), 1e-6) << i;
+        EXPECT_NEAR(polygon[i].toArray()[1].toDouble(), expected[i].y(), 1e-6) << i;
+    }
+    saveShot("region-editor-keyboard");
 }
 
 // The panel casts its shadow (black at 0.4, radius 12, 4 points down) over the drawing and the
@@ -573,6 +712,114 @@ TEST_F(RegionEditorAtMinimumSize, EveryControlAndRowIsWholeWithNoneOneOrSixRegio
     }
 }
 
+// A saved region's row in the station's list, outside the editor: its bin goes to the engine.
+class SavedRegionRow : public OperationsFixture {
+protected:
+    void SetUp() override {
+        OperationsFixture::SetUp();
+        link();
+        model->dialogs = answers;
+        platform::detach(model->loadScene(scene));
+        ASSERT_TRUE(waitUntil([&] { return model->scene(scene).has_value(); }));
+    }
+
+    std::vector<std::string> engineRegionIDs() const {
+        std::vector<std::string> out;
+        for (const QJsonValue& region :
+             engineObject("/scenes/" + QString::fromStdString(scene)).value("regions").toArray()) {
+            out.push_back(region.toObject().value("id").toString().toStdString());
+        }
+        return out;
+    }
+
+    const std::string scene = "scn_norte_2";
+    std::shared_ptr<Answers> answers = std::make_shared<Answers>();
+};
+
+TEST_F(SavedRegionRow, TheBinAsksNamingTheRegionAndCancelKeepsItOnTheEngine) {
+    const std::vector<std::string> before = engineRegionIDs();
+    ASSERT_NE(std::find(before.begin(), before.end(), "reg_chao0morro"), before.end());
+    records::SceneRegion hill;
+    const records::Scene held = *model->scene(scene);
+    for (const records::SceneRegion& region : *held.regions) {
+        if (region.id == "reg_chao0morro") {
+            hill = region;
+        }
+    }
+    regions::RegionRow row({*model, *model});
+    row.setRegion(hill, scene, false, false);
+    auto* bin = row.findChild<QAbstractButton*>("regionDelete");
+    ASSERT_NE(bin, nullptr);
+
+    // "Cancelar" (and a question closed any other way) sends nothing.
+    for (const int answer : {1, -1}) {
+        answers->script = {answer};
+        answers->asked.clear();
+        clearRequests();
+        QTest::mouseClick(bin, Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return answers->asked.size() == 1; }));
+        passMarker();
+        EXPECT_EQ(answers->asked.front().message, "Excluir “Morro e telhado”?");
+        EXPECT_EQ(answers->asked.front().buttons, (std::vector<std::string>{"Excluir", "Cancelar"}));
+        EXPECT_TRUE(paths().empty()) << answer;
+        EXPECT_EQ(engineRegionIDs(), before);
+    }
+
+    // "Excluir" saves the list without it.
+    answers->script = {0};
+    QTest::mouseClick(bin, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return engineRegionIDs().size() == before.size() - 1; }));
+    const std::vector<std::string> after = engineRegionIDs();
+    EXPECT_EQ(std::find(after.begin(), after.end(), "reg_chao0morro"), after.end());
+}
+
+TEST_F(SavedRegionRow, ASwitchThatGotNoAnswerShowsWhatTheEngineHoldsAtItsNextAnswer) {
+    const auto heldRegion = [&](const std::string& id) {
+        records::SceneRegion found;
+        const records::Scene held = *model->scene(scene);
+        for (const records::SceneRegion& region : *held.regions) {
+            if (region.id == id) {
+                found = region;
+            }
+        }
+        return found;
+    };
+    const auto engineEnabled = [&](const std::string& id) {
+        for (const QJsonValue& region :
+             engineObject("/scenes/" + QString::fromStdString(scene)).value("regions").toArray()) {
+            if (region.toObject().value("id").toString().toStdString() == id) {
+                return region.toObject().value("enabled").toBool(true);
+            }
+        }
+        return false;
+    };
+    ASSERT_FALSE(records::isRegionEnabled(heldRegion("reg_arvore01")));
+    regions::RegionRow row({*model, *model});
+    row.setRegion(heldRegion("reg_arvore01"), scene, false, false);
+
+    // The engine takes the change only once the client gave up waiting for its answer.
+    control("hold",
+            QJsonObject{{"path", "/api/v1/scenes/scn_norte_2/regions"}, {"method", "PUT"}, {"times", 1}});
+    row.enabledSwitch()->click();
+    ASSERT_TRUE(waitUntil([&] { return indexOf(paths(), "PUT /scenes/scn_norte_2/regions") >= 0; }));
+    clock.advance(61s);
+    ASSERT_TRUE(waitUntil([&] { return model->busyKeys.busy.peek().empty(); }));
+    const std::vector<std::string> told = noticeTexts();
+    ASSERT_FALSE(told.empty());
+    EXPECT_TRUE(told.front().starts_with("Salvar regiões: ")) << told.front();
+    const std::size_t toastsWithFailure = model->noticeBoard.toastIDs.peek().size();
+    EXPECT_FALSE(records::isRegionEnabled(heldRegion("reg_arvore01"))) << "nothing known yet";
+    control("release", QJsonObject{});
+    ASSERT_TRUE(waitUntil([&] { return engineEnabled("reg_arvore01"); }));
+
+    // The engine's next answer: the scene is read again, the row's region is the engine's, and the
+    // failure, which did not happen after all, leaves the screen.
+    model->handleSSE("narrator", QJsonDocument(QJsonObject{{"text", "de volta"}}).toJson());
+    ASSERT_TRUE(waitUntil([&] { return records::isRegionEnabled(heldRegion("reg_arvore01")); }));
+    settle();
+    EXPECT_EQ(model->noticeBoard.toastIDs.peek().size(), toastsWithFailure - 1);
+}
+
 TEST(RegionInputKeys, TheEditorKeysAndNothingElse) {
     using Key = regions::RegionInputView::Key;
     struct Case {
@@ -591,7 +838,13 @@ TEST(RegionInputKeys, TheEditorKeysAndNothingElse) {
         {Qt::Key_Backspace, Qt::ControlModifier, Key::del},
         {Qt::Key_Delete, Qt::NoModifier, Key::del},
         {Qt::Key_Escape, Qt::NoModifier, Key::escape},
-        {Qt::Key_Left, Qt::NoModifier, std::nullopt},
+        {Qt::Key_Left, Qt::NoModifier, Key::left},
+        {Qt::Key_Down, Qt::ShiftModifier, Key::down},
+        {Qt::Key_Left, Qt::ControlModifier, std::nullopt},
+        {Qt::Key_Space, Qt::NoModifier, Key::space},
+        {Qt::Key_PageDown, Qt::NoModifier, Key::nextPoint},
+        {Qt::Key_PageUp, Qt::NoModifier, Key::previousPoint},
+        {Qt::Key_Tab, Qt::NoModifier, std::nullopt},
         {Qt::Key_S, Qt::ControlModifier, std::nullopt},
     };
     for (const Case& c : cases) {

@@ -3,6 +3,7 @@
 // sends, what each shows, and which answers each keeps.
 
 #include "app-model/AppModel.h"
+#include "app-model/ModelDialogs.h"
 #include "connection/MemoryKeyValueStore.h"
 #include "connection/MemoryTokenStore.h"
 #include "connection/ProcessorStore.h"
@@ -130,6 +131,17 @@ private:
         queue.pop_front();
         return value;
     }
+};
+
+// Answers every question of the model with its first button ("Excluir" for a saved region).
+class FirstButtonAnswers final : public app::ModelDialogs {
+public:
+    std::vector<app::AlertRequest> asked;
+    int runAlert(const app::AlertRequest& alert) override {
+        asked.push_back(alert);
+        return 0;
+    }
+    std::optional<std::string> chooseFolder(const app::FolderRequest&) override { return std::nullopt; }
 };
 
 class StationScreen : public ::testing::Test {
@@ -990,8 +1002,11 @@ TEST_F(StationScreen, TheMaskPanelListsTheModelsCopyAndOpensTheEditorOnlyForTheA
         return fresh && fresh->enabledSwitch()->isChecked();
     }));
 
-    // Deleting a row sends the list without it, and the panel lists what the engine stored.
+    // Deleting a row, once the operator confirmed it, sends the list without it, and the panel
+    // lists what the engine stored.
     const std::int64_t version = model->scene("scn_norte_2")->regionsVersion.value_or(0);
+    auto confirming = std::make_shared<FirstButtonAnswers>();
+    model->dialogs = confirming;
     clearLog();
     auto* doomed = tab.findChild<regions::RegionRow*>("regionRow_reg_arvore01");
     ASSERT_NE(doomed, nullptr);
@@ -1006,6 +1021,7 @@ TEST_F(StationScreen, TheMaskPanelListsTheModelsCopyAndOpensTheEditorOnlyForTheA
     ASSERT_TRUE(waitUntil([&] { return tab.findChildren<regions::RegionRow*>().size() == 2; }));
     EXPECT_EQ(tab.findChild<regions::RegionRow*>("regionRow_reg_arvore01"), nullptr);
     EXPECT_GT(model->scene("scn_norte_2")->regionsVersion.value_or(0), version);
+    EXPECT_EQ(confirming->asked.size(), 1u);
 }
 
 // ---- Validation ------------------------------------------------------------------------------------------
