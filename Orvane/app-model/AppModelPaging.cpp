@@ -4,6 +4,7 @@
 #include "app-model/AppModel.h"
 #include "app-model/GuardedOperation.h"
 #include "connection/APIError.h"
+#include "platform/Failure.h"
 #include "records/Equality.h"
 #include "records/EventsPage.h"
 
@@ -17,14 +18,11 @@ constexpr std::int64_t nextPageSize = 300;
 constexpr std::int64_t largestFirstPage = 500;
 
 // What a failed page read says: the engine's own refusal, else `otherwise`.
-std::string pageFailureText(std::exception_ptr thrown, std::string otherwise) {
-    try {
-        std::rethrow_exception(std::move(thrown));
-    } catch (const connection::APIError& error) {
-        return GuardedOperation::failureText(error);
-    } catch (...) {
-        return otherwise;
+std::string pageFailureText(const std::exception_ptr& thrown, std::string otherwise) {
+    if (const auto refusal = platform::failureAs<connection::APIError>(thrown)) {
+        return GuardedOperation::failureText(*refusal);
     }
+    return otherwise;
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "app-model/AppModel.h"
 #include "connection/LinkedProcessorProfile.h"
 #include "platform/Async.h"
+#include "platform/Failure.h"
 #include "records/Equality.h"
 #include "records/EventsPage.h"
 #include "records/Source.h"
@@ -193,7 +194,7 @@ QCoro::Task<void> AppModel::refreshLinkedProcessors() {
     const platform::ErrorHandler keepAndPassOn = [this, client](std::exception_ptr failure) {
         link.linkedProcessorsFailure.set(
             std::make_shared<const LinkState::LinkedReadFailure>(client->generation(), failure));
-        std::rethrow_exception(std::move(failure));
+        platform::throwOn(std::move(failure));
     };
     const platform::Guarded<QByteArray> bytes =
         co_await platform::awaitGuarded(client->data("GET", "/peers"), current, keepAndPassOn);

@@ -7,6 +7,7 @@
 #include "connection/APIError.h"
 #include "connection/JSONBody.h"
 #include "platform/Async.h"
+#include "platform/Failure.h"
 #include "records/Equality.h"
 #include "records/Source.h"
 
@@ -39,18 +40,13 @@ void replaceFirst(platform::Observed<std::vector<records::Source>>& sources, con
 }
 
 // What a failed search for cameras says: an engine without the search says so in words.
-std::string discoveryFailureText(std::exception_ptr failure) {
-    try {
-        std::rethrow_exception(std::move(failure));
-    } catch (const connection::APIError& error) {
-        if (error.status == 404) {
-            return "Este motor não oferece busca de câmeras (/api/v1/sources/discover). "
-                   "Informe o endereço da câmera à mão.";
-        }
-        return GuardedOperation::failureText(error);
-    } catch (...) {
-        return GuardedOperation::failureText(std::current_exception());
+std::string discoveryFailureText(const std::exception_ptr& failure) {
+    const auto refusal = platform::failureAs<connection::APIError>(failure);
+    if (refusal && refusal->status == 404) {
+        return "Este motor não oferece busca de câmeras (/api/v1/sources/discover). "
+               "Informe o endereço da câmera à mão.";
     }
+    return GuardedOperation::failureText(failure);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "connection/APIRedirectBlocker.h"
 #include "connection/TransportError.h"
+#include "platform/Failure.h"
 #include "platform/FileError.h"
 
 #include <QUuid>
@@ -185,7 +186,7 @@ QCoro::Task<void> BoundedDownloader::run(QNetworkRequest request, std::filesyste
         throw tooLargeError();
     }
     if (reader.failure) {
-        std::rethrow_exception(reader.failure);
+        platform::throwOn(reader.failure);
     }
     const AnswerHead& head = result.head;
     if (head.isHttp && head.status >= 300 && head.status <= 399) {

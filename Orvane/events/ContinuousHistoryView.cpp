@@ -8,6 +8,7 @@
 #include "events/ContinuousHistoryPlayer.h"
 #include "events/ContinuousHistoryTexts.h"
 #include "platform/Async.h"
+#include "platform/Failure.h"
 #include "platform/ObservationTracker.h"
 #include "platform/PrivateFolder.h"
 #include "presentation/Theme.h"
@@ -42,16 +43,6 @@ namespace {
 void removeQuietly(const std::filesystem::path& file) {
     std::error_code ignored;
     std::filesystem::remove(file, ignored);
-}
-
-std::string describe(std::exception_ptr failure) {
-    try {
-        std::rethrow_exception(std::move(failure));
-    } catch (const std::exception& error) {
-        return error.what();
-    } catch (...) {
-        return "Erro desconhecido.";
-    }
 }
 
 } // namespace
@@ -282,7 +273,7 @@ QCoro::Task<void> ContinuousHistoryView::finishReload(QPointer<ContinuousHistory
                 }
             }
         } else {
-            view.error_ = Texts::listFailure(describe(page.failure()));
+            view.error_ = Texts::listFailure(platform::failureWhat(page.failure()));
         }
     }
     view.loading_ = false;
@@ -339,7 +330,7 @@ QCoro::Task<void> ContinuousHistoryView::finishDownload(QPointer<ContinuousHisto
     view.downloadFile_.reset();
     view.playingID_.reset();
     if (copied.failed()) {
-        view.error_ = Texts::videoFailure(describe(copied.failure()));
+        view.error_ = Texts::videoFailure(platform::failureWhat(copied.failure()));
         view.changed();
         co_return;
     }

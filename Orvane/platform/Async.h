@@ -31,10 +31,13 @@
 //   stale or gone and the failure goes to the log. A failure the site never reads (`failure()`)
 //   goes to the log when the outcome goes, so none is dropped unseen.
 //
+//   A site asks what the failure is of the outcome (`answer.failureAs<connection::APIError>()`, or
+//   the helpers of platform/Failure.h on the failure itself), never by throwing it again by hand.
+//
 //   A handler given as `onFailure` is told a failure instead, while the guard holds. It may throw
-//   the failure on (`std::rethrow_exception`, as `passOn` does): it then leaves the `co_await` as it
-//   came, for an enclosing runner to tell (the application model's guarded operations hand their
-//   failures back to their runner so).
+//   the failure on (`throwOn`, as `passOn` does): it then leaves the `co_await` as it came, for an
+//   enclosing runner to tell (the application model's guarded operations hand their failures back
+//   to their runner so).
 //
 //   The guard, the handler and whatever an awaited call takes are named objects, never lambdas or
 //   braced temporaries (`{}`, `Type{...}`) written inside the `co_await` expression. GCC 12 destroys
@@ -49,6 +52,7 @@
 // - Blocking work (process launches, probes, file scans) runs through QtConcurrent and is awaited
 //   (`co_await QtConcurrent::run(...)`); it never touches the model.
 
+#include "platform/Failure.h"
 #include "platform/SystemLog.h"
 
 #include <QFuture>
@@ -94,15 +98,11 @@ private:
 
 namespace detail {
 // A failure nobody is left to hear of, as one log line.
-inline void logUnheard(std::exception_ptr failure) {
+inline void logUnheard(const std::exception_ptr& failure) {
     static const SystemLog log("app.orvane", "async");
-    try {
-        std::rethrow_exception(std::move(failure));
-    } catch (const std::exception& error) {
-        log.error(std::string("failure with nobody to tell: ") + error.what());
-    } catch (...) {
-        log.error("failure with nobody to tell");
-    }
+    const std::string what = readFailure<std::exception>(
+        failure, [](const std::exception& error) { return std::string(": ") + error.what(); }, std::string());
+    log.error("failure with nobody to tell" + what);
 }
 } // namespace detail
 
@@ -165,6 +165,13 @@ public:
         heard_ = true;
         return failure_;
     }
+    // A copy of the failure when it is an `E` (nothing in the other states, or for a failure of
+    // another type); as with `failure()`, the reader takes it over from the log.
+    template <typename E>
+    std::optional<E> failureAs() const {
+        heard_ = true;
+        return platform::failureAs<E>(failure_);
+    }
 
     Value& operator*() & { return *value_; }
     const Value& operator*() const& { return *value_; }
@@ -190,6 +197,8 @@ private:
             try {
                 detail::logUnheard(failure_);
             } catch (...) {
+                // Called from the destructor, which must not throw: a log that cannot take the
+                // line (no memory left to make it) is the last place a failure could go.
             }
         }
     }
@@ -202,20 +211,21 @@ private:
 
 // A failure handler that throws the failure on, out of the `co_await`, to whoever awaits the
 // coroutine that awaited it.
-inline const ErrorHandler passOn = [](std::exception_ptr failure) {
-    std::rethrow_exception(std::move(failure));
-};
+inline const ErrorHandler passOn = [](std::exception_ptr failure) { throwOn(std::move(failure)); };
 
 // A failure handler that hands the failure to `tell` as the `std::exception` it is (one that is no
 // exception goes to the log).
 inline ErrorHandler exceptionHandler(std::function<void(const std::exception&)> tell) {
     return [tell = std::move(tell)](std::exception_ptr failure) {
-        try {
-            std::rethrow_exception(std::move(failure));
-        } catch (const std::exception& error) {
-            tell(error);
-        } catch (...) {
-            detail::logUnheard(std::current_exception());
+        const bool told = readFailure<std::exception>(
+            failure,
+            [&tell](const std::exception& error) {
+                tell(error);
+                return true;
+            },
+            false);
+        if (!told) {
+            detail::logUnheard(failure);
         }
     };
 }

@@ -3,6 +3,7 @@
 #include "connection/BoundedDownloader.h"
 #include "connection/TransportError.h"
 #include "platform/Async.h"
+#include "platform/Failure.h"
 #include "platform/PrivateFolder.h"
 #include "player/ClipCopies.h"
 #include "player/FfmpegClipDecoder.h"
@@ -320,25 +321,19 @@ void ReviewPlayback::download(QUrl url, HeaderMap headers) {
         // A transfer stopped, or of a player gone, leaves no file and tells nobody.
         const platform::Guard wanted(self, [stop] { return !stop->stop_requested(); });
         const platform::MonotonicTime begun = clock->monotonicNow();
-        const auto describe = [clock, begun](std::exception_ptr thrown) -> std::string {
-            try {
-                std::rethrow_exception(std::move(thrown));
-            } catch (const std::exception& error) {
-                const auto* transport = dynamic_cast<const connection::TransportError*>(&error);
+        const auto describe = [clock, begun](const std::exception_ptr& thrown) -> std::string {
+            const auto transport = platform::failureAs<connection::TransportError>(thrown);
+            if (transport && transport->kind() == QNetworkReply::TimeoutError &&
+                clock->monotonicNow() - begun < connection::BoundedDownloader::limits.total) {
+                // The idle limit or the progress floor ended it (both count a minute): the engine
+                // stopped sending in the middle of the clip, or sent so little that the clip would
+                // never have come.
                 const auto idle = std::chrono::duration_cast<std::chrono::seconds>(
                     connection::BoundedDownloader::limits.idle);
-                if (transport != nullptr && transport->kind() == QNetworkReply::TimeoutError &&
-                    clock->monotonicNow() - begun < connection::BoundedDownloader::limits.total) {
-                    // The idle limit or the progress floor ended it (both count a minute): the
-                    // engine stopped sending in the middle of the clip, or sent so little that the
-                    // clip would never have come.
-                    return "A transferência do clipe parou: quase nada chegou do motor em " +
-                           std::to_string(idle.count()) + " s.";
-                }
-                return error.what();
-            } catch (...) {
-                return "Falha ao baixar o clipe.";
+                return "A transferência do clipe parou: quase nada chegou do motor em " +
+                       std::to_string(idle.count()) + " s.";
             }
+            return platform::failureWhat(thrown, "Falha ao baixar o clipe.");
         };
         QCoro::Task<void> streaming = streamClip(std::move(request), destination, streamedClipCap, arrival,
                                                  started, stop->get_token(), *clock);

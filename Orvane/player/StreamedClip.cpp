@@ -5,6 +5,7 @@
 #include "connection/BoundedDownloader.h"
 #include "connection/EphemeralSession.h"
 #include "connection/TransportError.h"
+#include "platform/Failure.h"
 #include "platform/FileError.h"
 
 #include <cerrno>
@@ -182,7 +183,7 @@ QCoro::Task<void> streamClip(QNetworkRequest request, std::filesystem::path dest
         throw connection::APIError::tooLarge(maxBytes);
     }
     if (reader.failure) {
-        std::rethrow_exception(reader.failure);
+        platform::throwOn(reader.failure);
     }
     const connection::AnswerHead& head = result.head;
     if (head.isHttp && head.status >= 300 && head.status <= 399) {

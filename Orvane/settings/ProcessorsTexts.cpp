@@ -1,6 +1,7 @@
 #include "settings/ProcessorsTexts.h"
 
 #include "connection/APIError.h"
+#include "platform/Failure.h"
 #include "presentation/EngineText.h"
 #include "presentation/Theme.h"
 #include "widgets/WidgetParts.h"
@@ -122,19 +123,14 @@ QString engineVersionLine(const records::ProcessorIdentity& identity) {
 }
 
 std::string connectionTestFailure(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const APIError& failure) {
-        if (failure.status == 404) {
+    if (const auto failure = platform::failureAs<APIError>(error)) {
+        if (failure->status == 404) {
             return "Este endereço respondeu, mas não expõe /api/v1/processor. Atualize o motor: sem "
                    "identidade não há pareamento.";
         }
-        return presentation::readableEngineMessage(failure.message);
-    } catch (const std::exception& failure) {
-        return failure.what();
-    } catch (...) {
-        return "Erro desconhecido.";
+        return presentation::readableEngineMessage(failure->message);
     }
+    return platform::failureWhat(error);
 }
 
 QString mismatchExplanation(const std::optional<std::string>& confirmedID, const std::string& answered) {
@@ -184,25 +180,19 @@ QString sharingScopes(const std::vector<std::string>& scopes) {
 }
 
 QString sharingError(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const APIError& failure) {
-        if (failure.status == 401 || failure.status == 403) {
-            return QStringLiteral(
-                "Acesso negado. Confira o token de administrador deste servidor e a chave de "
-                "leitura do servidor que deseja vincular.");
-        }
-        if (failure.status == 404) {
-            return QStringLiteral(
-                "Este servidor ainda não oferece compartilhamento. Atualize o motor para usar "
-                "este recurso.");
-        }
-        return widgets::qs(presentation::readableEngineMessage(failure.message));
-    } catch (const std::exception& failure) {
-        return QString::fromUtf8(failure.what());
-    } catch (...) {
-        return QStringLiteral("Erro desconhecido.");
+    const auto failure = platform::failureAs<APIError>(error);
+    if (!failure) {
+        return widgets::qs(platform::failureWhat(error));
     }
+    if (failure->status == 401 || failure->status == 403) {
+        return QStringLiteral("Acesso negado. Confira o token de administrador deste servidor e a chave de "
+                              "leitura do servidor que deseja vincular.");
+    }
+    if (failure->status == 404) {
+        return QStringLiteral("Este servidor ainda não oferece compartilhamento. Atualize o motor para usar "
+                              "este recurso.");
+    }
+    return widgets::qs(presentation::readableEngineMessage(failure->message));
 }
 
 std::optional<ProcessorEndpoint> linkedServerEndpoint(const std::string& address) {

@@ -4,8 +4,8 @@
 #include "app-model/LinkState.h"
 #include "app-model/StationState.h"
 #include "connection/APIClient.h"
-#include "connection/APIError.h"
 #include "platform/Async.h"
+#include "platform/Failure.h"
 #include "platform/ObservationTracker.h"
 #include "presentation/Theme.h"
 #include "records/Formatters.h"
@@ -82,19 +82,6 @@ QWidget* errorRow(widgets::SelectableText** text, QWidget* parent) {
     *text = new widgets::SelectableText(QString(), Typography::caption(), Theme::orange(), box);
     row->addWidget(*text, 1);
     return box;
-}
-
-// What a refused review says: the engine's own message, else the error's text.
-std::string reviewFailureText(std::exception_ptr failure) {
-    try {
-        std::rethrow_exception(std::move(failure));
-    } catch (const connection::APIError& error) {
-        return error.message;
-    } catch (const std::exception& error) {
-        return error.what();
-    } catch (...) {
-        return "Erro desconhecido.";
-    }
 }
 
 } // namespace
@@ -291,7 +278,7 @@ void StarReviewPanel::runReview(bool record) {
                 }
             }
         } else if (answer.failed()) {
-            self->error_ = reviewFailureText(answer.failure());
+            self->error_ = platform::failureWhat(answer.failure());
             self->reviewScene_ = sceneID;
         }
         self->reviewing_ = false;

@@ -5,8 +5,8 @@
 #include "app-model/NavigationState.h"
 #include "app-model/StationState.h"
 #include "connection/APIClient.h"
-#include "connection/APIError.h"
 #include "platform/Async.h"
+#include "platform/Failure.h"
 #include "platform/ObservationTracker.h"
 #include "presentation/Labels.h"
 #include "presentation/Theme.h"
@@ -65,19 +65,6 @@ widgets::KeyValueRow* statusRow(const char* name, const QString& key, QWidget* p
         new widgets::KeyValueRow(key, QString(), Theme::textSecondary(), std::nullopt, std::nullopt, parent);
     row->setObjectName(QString::fromLatin1(name));
     return row;
-}
-
-// What a refused calibration says: the engine's own message, else the error's text.
-std::string calibrationFailureText(std::exception_ptr failure) {
-    try {
-        std::rethrow_exception(std::move(failure));
-    } catch (const connection::APIError& error) {
-        return error.message;
-    } catch (const std::exception& error) {
-        return error.what();
-    } catch (...) {
-        return "Erro desconhecido.";
-    }
 }
 
 } // namespace
@@ -456,7 +443,7 @@ void TimeCalibrationPanel::run(const std::string& sourceID, Operation operation,
                 }
             }
         } else if (answer.failed() && shown()) {
-            self->error_ = calibrationFailureText(answer.failure());
+            self->error_ = platform::failureWhat(answer.failure());
         }
 
         self->saving_ = false;

@@ -4,6 +4,7 @@
 #include "connection/APIError.h"
 #include "connection/RemoteImageStore.h"
 #include "platform/Async.h"
+#include "platform/Failure.h"
 #include "platform/FileError.h"
 #include "platform/ObservationTracker.h"
 #include "platform/SystemLog.h"
@@ -35,21 +36,21 @@ const platform::SystemLog& remoteImageLog() {
 
 // What a failed load shows: a missing picture reads as unavailable, an engine's refusal in its words,
 // a file error of the standard library (English) as our sentence, with the original in the log.
-QString imageFailureText(std::exception_ptr failure) {
-    try {
-        std::rethrow_exception(std::move(failure));
-    } catch (const connection::APIError& engine) {
-        return engine.status == 404 ? unavailableText : QString::fromStdString(engine.message);
-    } catch (const std::exception& error) {
-        const std::string told =
-            platform::FileError::describe(error, "não foi possível guardar a imagem baixada");
-        if (told != error.what()) {
-            remoteImageLog().error(error.what());
-        }
-        return QString::fromStdString(told);
-    } catch (...) {
-        return unavailableText;
+QString imageFailureText(const std::exception_ptr& failure) {
+    if (const auto engine = platform::failureAs<connection::APIError>(failure)) {
+        return engine->status == 404 ? unavailableText : QString::fromStdString(engine->message);
     }
+    return platform::readFailure<std::exception>(
+        failure,
+        [](const std::exception& error) {
+            const std::string told =
+                platform::FileError::describe(error, "não foi possível guardar a imagem baixada");
+            if (told != error.what()) {
+                remoteImageLog().error(error.what());
+            }
+            return QString::fromStdString(told);
+        },
+        unavailableText);
 }
 
 // `picture` made at `size`; on a worker thread.

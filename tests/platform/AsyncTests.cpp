@@ -167,12 +167,8 @@ TEST_F(AwaitGuarded, AFailureTheSiteReadsIsItsOwnAndOneNobodyReadsIsLoggedOnce) 
     detach([](Pending& p, QObject* who, std::string& out) -> QCoro::Task<void> {
         const Guard alive(who);
         const Guarded<int> answer = co_await awaitGuarded(p.answer(), alive);
-        if (answer.failed()) {
-            try {
-                std::rethrow_exception(answer.failure());
-            } catch (const std::exception& error) {
-                out = error.what();
-            }
+        if (const auto failure = answer.failureAs<std::runtime_error>()) {
+            out = failure->what();
         }
     }(read, &owner, told));
     detach([](Pending& p, QObject* who) -> QCoro::Task<void> {
@@ -188,6 +184,43 @@ TEST_F(AwaitGuarded, AFailureTheSiteReadsIsItsOwnAndOneNobodyReadsIsLoggedOnce) 
     unread.fail("ignorado");
     ASSERT_EQ(logged.size(), 1u);
     EXPECT_NE(logged.front().find("ignorado"), std::string::npos);
+}
+
+// A failure asked what it is: as its own type, as a base (read whole, not sliced), or as another.
+TEST(FailureKinds, AFailureIsReadAsWhatItIsAndAnythingElseAnswersNothing) {
+    struct Refusal : std::runtime_error {
+        explicit Refusal(int code)
+            : std::runtime_error("recusado")
+            , code(code) {}
+        int code;
+    };
+    const std::exception_ptr refusal = std::make_exception_ptr(Refusal(403));
+    const std::exception_ptr broken = std::make_exception_ptr(std::logic_error("quebrado"));
+    const std::exception_ptr odd = std::make_exception_ptr(42);
+
+    ASSERT_TRUE(failureAs<Refusal>(refusal));
+    EXPECT_EQ(failureAs<Refusal>(refusal)->code, 403);
+    EXPECT_FALSE(failureAs<Refusal>(broken));
+    EXPECT_FALSE(failureAs<Refusal>(odd));
+    EXPECT_FALSE(failureAs<Refusal>(nullptr));
+
+    EXPECT_TRUE(failureIs<std::runtime_error>(refusal));
+    EXPECT_FALSE(failureIs<std::runtime_error>(broken));
+    const auto code = [](const Refusal& error) { return error.code; };
+    EXPECT_EQ(readFailure<Refusal>(refusal, code, -1), 403);
+    EXPECT_EQ(readFailure<Refusal>(odd, code, -1), -1);
+
+    EXPECT_EQ(failureWhat(refusal), "recusado");
+    EXPECT_EQ(failureWhat(broken), "quebrado");
+    EXPECT_EQ(failureWhat(odd), "Erro desconhecido.");
+    EXPECT_EQ(failureWhat(odd, "outro"), "outro");
+
+    // Thrown on, it is the same failure, not a copy of a base.
+    try {
+        throwOn(refusal);
+    } catch (const Refusal& error) {
+        EXPECT_EQ(error.code, 403);
+    }
 }
 
 TEST_F(AwaitGuarded, AHandlerThatThrowsOnSendsTheFailureOutOfTheAwait) {
