@@ -727,14 +727,11 @@ private:
     void setRegionLabel(std::string label) override;
 
 private:
-    // One health call through `client`. `current`: the client's generation is still the model's
-    // (otherwise nothing may be applied). While current, a failure gives its text; an answer is
-    // stored in `health` and noted (`noteHealthy`) before this returns.
-    struct HealthCheck {
-        bool current = false;
-        std::optional<std::string> failure;
-    };
-    QCoro::Task<HealthCheck> checkHealth(std::shared_ptr<connection::APIClient> client);
+    // One health call through `client`, answered as it stands for the client's generation (stale once
+    // that is no longer the model's: nothing may then be applied). An answer is stored in `health`
+    // and noted (`noteHealthy`), and a refused token in the processor's status, before this returns.
+    QCoro::Task<platform::Guarded<records::Health>>
+    checkHealth(std::shared_ptr<connection::APIClient> client);
     // What tells the engine that answered the last connect from another one started at the same
     // address since: its instance and its data folder, as its health answer gave them (either may
     // be missing).

@@ -16,23 +16,14 @@ namespace {
 constexpr auto healthInterval = std::chrono::milliseconds(6000);
 
 // What a failed engine call reads as for the operator.
-std::string errorDescription(std::exception_ptr failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& error) {
-        return GuardedOperation::failureText(error);
-    }
+std::string errorDescription(const std::exception_ptr& failure) {
+    return GuardedOperation::failureText(failure);
 }
 
 // Whether the engine answered 401 or 403: it refused the token it was given, or the lack of one.
-bool refusesToken(std::exception_ptr failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const connection::APIError& error) {
-        return error.status == 401 || error.status == 403;
-    } catch (...) {
-        return false;
-    }
+bool refusesToken(const std::exception_ptr& failure) {
+    const auto refusal = platform::failureAs<connection::APIError>(failure);
+    return refusal && (refusal->status == 401 || refusal->status == 403);
 }
 
 } // namespace
@@ -95,24 +86,20 @@ void AppModel::stopStreams() {
     link.previewConnected.set(false);
 }
 
-QCoro::Task<AppModel::HealthCheck> AppModel::checkHealth(std::shared_ptr<connection::APIClient> client) {
+QCoro::Task<platform::Guarded<records::Health>>
+AppModel::checkHealth(std::shared_ptr<connection::APIClient> client) {
     const platform::Guard current(&lifetime_, [this, client] { return isCurrent(*client); });
-    const platform::Guarded<records::Health> answer =
-        co_await platform::awaitGuarded(client->health(), current);
+    platform::Guarded<records::Health> answer = co_await platform::awaitGuarded(client->health(), current);
     if (answer.failed()) {
-        const std::exception_ptr failure = answer.failure();
         // An engine that keeps its health behind the token still says the token was refused.
-        if (refusesToken(failure)) {
+        if (refusesToken(answer.failure())) {
             link.processorStatus.set(ProcessorStatus::unauthorized());
         }
-        co_return HealthCheck{true, errorDescription(failure)};
+    } else if (answer) {
+        link.health.set(*answer);
+        noteHealthy(*answer);
     }
-    if (!answer) {
-        co_return HealthCheck{false, std::nullopt};
-    }
-    link.health.set(*answer);
-    noteHealthy(*answer);
-    co_return HealthCheck{true, std::nullopt};
+    co_return std::move(answer);
 }
 
 QCoro::Task<void> AppModel::connect() {
@@ -134,15 +121,13 @@ QCoro::Task<void> AppModel::connect() {
         co_return;
     }
 
-    const platform::Guard alive(&lifetime_);
     const platform::Guard current = whileCurrent(client);
-    const platform::Guarded<HealthCheck> checked =
-        co_await platform::awaitGuarded(checkHealth(client), alive);
-    if (!checked || !checked->current) {
+    const platform::Guarded<records::Health> checked = co_await checkHealth(client);
+    if (checked.failed()) {
+        dropLink(errorDescription(checked.failure()));
         co_return;
     }
-    if (checked->failure) {
-        dropLink(*checked->failure);
+    if (!checked) {
         co_return;
     }
     const bool wasConnected = link.connection.peek().isConnected();
@@ -209,7 +194,6 @@ void AppModel::noteEventStreamConnected(bool connected) {
 
 QCoro::Task<void> AppModel::healthTick() {
     const std::shared_ptr<connection::APIClient> client = link.api.peek();
-    const platform::Guard alive(&lifetime_);
     switch (link.connection.peek().kind()) {
     case Connection::Kind::connecting:
         co_return;
@@ -221,15 +205,14 @@ QCoro::Task<void> AppModel::healthTick() {
         break;
     }
 
-    const platform::Guarded<HealthCheck> checked =
-        co_await platform::awaitGuarded(checkHealth(client), alive);
-    if (!checked || !checked->current) {
-        co_return;
-    }
-    if (checked->failure) {
-        link.connection.set(Connection::disconnected(*checked->failure));
+    const platform::Guarded<records::Health> checked = co_await checkHealth(client);
+    if (checked.failed()) {
+        link.connection.set(Connection::disconnected(errorDescription(checked.failure())));
         stopStreams();
         picture.liveTracks.set({});
+        co_return;
+    }
+    if (!checked) {
         co_return;
     }
     noteEngineAnswered();
@@ -265,18 +248,10 @@ QCoro::Task<void> AppModel::loadProcessor(std::shared_ptr<connection::APIClient>
             link.processorStatus.set(ProcessorStatus::unauthorized());
             return;
         }
-        try {
-            std::rethrow_exception(failure);
-        } catch (const connection::APIError& error) {
-            if (error.status == 404) {
-                link.processorStatus.set(
-                    ProcessorStatus::unavailable(std::string(processorEndpointMissingText)));
-            } else {
-                link.processorStatus.set(ProcessorStatus::unavailable(GuardedOperation::failureText(error)));
-            }
-        } catch (const std::exception& error) {
-            link.processorStatus.set(ProcessorStatus::unavailable(GuardedOperation::failureText(error)));
-        }
+        const auto refusal = platform::failureAs<connection::APIError>(failure);
+        link.processorStatus.set(ProcessorStatus::unavailable(refusal && refusal->status == 404
+                                                                  ? std::string(processorEndpointMissingText)
+                                                                  : GuardedOperation::failureText(failure)));
     };
     const platform::Guarded<records::ProcessorIdentity> identity =
         co_await platform::awaitGuarded(client->processor(), current, refused);

@@ -41,14 +41,9 @@ void AppModel::saveSettings(records::SettingsPatch patch) {
             // again at the engine's next answer, so that the tabs show what it holds. The failure is
             // told all the same.
             const platform::ErrorHandler failed = [this, patch](std::exception_ptr failure) {
-                try {
-                    std::rethrow_exception(failure);
-                } catch (const std::exception& error) {
-                    if (mayHaveBeenApplied(error)) {
-                        unansweredSettingsSaves_.push_back(patch);
-                        rereadSettingsWhenEngineAnswers();
-                    }
-                } catch (...) {
+                if (platform::readFailure<std::exception>(failure, mayHaveBeenApplied, false)) {
+                    unansweredSettingsSaves_.push_back(patch);
+                    rereadSettingsWhenEngineAnswers();
                 }
                 GuardedOperation::toRunner(std::move(failure));
             };
@@ -71,13 +66,8 @@ void AppModel::saveProvider(records::ProviderConfig config) {
             // A change whose answer never came may still have been applied: the provider is read
             // again at the engine's next answer. The failure is told all the same.
             const platform::ErrorHandler failed = [this](std::exception_ptr failure) {
-                try {
-                    std::rethrow_exception(failure);
-                } catch (const std::exception& error) {
-                    if (mayHaveBeenApplied(error)) {
-                        rereadWhenEngineAnswers(&lifetime_, [this] { platform::detach(loadProviders()); });
-                    }
-                } catch (...) {
+                if (platform::readFailure<std::exception>(failure, mayHaveBeenApplied, false)) {
+                    rereadWhenEngineAnswers(&lifetime_, [this] { platform::detach(loadProviders()); });
                 }
                 GuardedOperation::toRunner(std::move(failure));
             };
