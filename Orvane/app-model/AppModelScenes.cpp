@@ -4,6 +4,7 @@
 #include "app-model/AppModel.h"
 #include "app-model/ModelDialogs.h"
 #include "platform/Async.h"
+#include "platform/Failure.h"
 
 #include <QMetaObject>
 #include <QPointer>
@@ -93,17 +94,10 @@ void AppModel::saveRegions(const std::string& sceneID, std::vector<records::Scen
             const platform::ErrorHandler refused = [this, alive, failed, sceneID,
                                                     regions](std::exception_ptr failure) {
                 (*failed)();
-                if (alive) {
-                    try {
-                        std::rethrow_exception(failure);
-                    } catch (const std::exception& error) {
-                        if (mayHaveBeenApplied(error)) {
-                            rereadRegionsWhenEngineAnswers(sceneID, regions);
-                        }
-                    } catch (...) {
-                    }
+                if (alive && platform::readFailure<std::exception>(failure, mayHaveBeenApplied, false)) {
+                    rereadRegionsWhenEngineAnswers(sceneID, regions);
                 }
-                std::rethrow_exception(std::move(failure));
+                platform::throwOn(std::move(failure));
             };
             const platform::Guarded<records::Scene> answer =
                 co_await platform::awaitGuarded(client->putRegions(sceneID, regions), current, refused);
@@ -166,14 +160,7 @@ QCoro::Task<void> AppModel::rereadUnansweredRegions(std::string sceneID,
         co_return;
     }
     if (!answer) {
-        bool unanswered = false;
-        try {
-            std::rethrow_exception(answer.failure());
-        } catch (const std::exception& error) {
-            unanswered = mayHaveBeenApplied(error);
-        } catch (...) {
-        }
-        if (unanswered) {
+        if (platform::readFailure<std::exception>(answer.failure(), mayHaveBeenApplied, false)) {
             rereadRegionsWhenEngineAnswers(sceneID, std::move(sent));
         }
         co_return;

@@ -4,6 +4,7 @@
 #include "connection/APIError.h"
 #include "connection/TransportError.h"
 #include "platform/Async.h"
+#include "platform/Failure.h"
 #include "platform/FileError.h"
 #include "platform/OperatorPress.h"
 #include "platform/SystemLog.h"
@@ -25,12 +26,15 @@ const platform::SystemLog& failureLog() {
 }
 
 // Hands a failure to `tell` as the exception it is; one that is no exception reads as unknown.
-void tellThrown(std::exception_ptr failure, const std::function<void(const std::exception&)>& tell) {
-    try {
-        std::rethrow_exception(std::move(failure));
-    } catch (const std::exception& error) {
-        tell(error);
-    } catch (...) {
+void tellThrown(const std::exception_ptr& failure, const std::function<void(const std::exception&)>& tell) {
+    const bool told = platform::readFailure<std::exception>(
+        failure,
+        [&tell](const std::exception& error) {
+            tell(error);
+            return true;
+        },
+        false);
+    if (!told) {
         tell(std::runtime_error("Erro desconhecido."));
     }
 }
@@ -38,7 +42,7 @@ void tellThrown(std::exception_ptr failure, const std::function<void(const std::
 } // namespace
 
 const platform::ErrorHandler GuardedOperation::toRunner = [](std::exception_ptr failure) {
-    std::rethrow_exception(std::move(failure));
+    platform::throwOn(std::move(failure));
 };
 
 struct BusyClaim::Hold {

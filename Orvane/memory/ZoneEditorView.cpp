@@ -416,14 +416,7 @@ QCoro::Task<void> ZoneEditorView::save() {
         message_ = "Área salva e valendo no motor.";
     } else if (saved.failed()) {
         message_ = "Não foi possível salvar. O desenho foi guardado.";
-        bool unanswered = false;
-        try {
-            std::rethrow_exception(saved.failure());
-        } catch (const connection::TransportError&) {
-            unanswered = true;
-        } catch (...) {
-        }
-        if (unanswered) {
+        if (saved.failureAs<connection::TransportError>()) {
             unconfirmed_ = UnconfirmedSave{points_, level_, body};
             rereadWhenEngineAnswers();
         }
@@ -558,14 +551,7 @@ QCoro::Task<void> ZoneEditorView::runAction(ZoneAction action) {
             message_ = action.successText;
         }
     } else if (done.failed()) {
-        bool unanswered = false;
-        try {
-            std::rethrow_exception(done.failure());
-        } catch (const connection::TransportError&) {
-            unanswered = true;
-        } catch (...) {
-        }
-        if (unanswered) {
+        if (done.failureAs<connection::TransportError>()) {
             // No answer is no refusal: the engine may have made the change. What it holds is read
             // again at its next answer, and the row shows that.
             message_ = unansweredText;
