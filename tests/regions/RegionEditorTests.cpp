@@ -426,6 +426,8 @@ TEST_F(RegionEditorScreen, AnAreaIsChosenMovedAndDrawnFromTheKeyboardWithEachSte
     ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == picture; }));
     EXPECT_TRUE(picture->accessibleDescription().startsWith(QString::fromUtf8("Ajuste das áreas")));
     const auto lastSaid = [&] {
+        // A text waits for the window to settle before its sign shows: show what waits now.
+        widgets::Announcement::sayWaitingNow();
         const QList<QWidget*> signs =
             view->window()->findChildren<QWidget*>(QString::fromLatin1(widgets::Announcement::signName));
         if (signs.isEmpty()) {
